@@ -1,11 +1,16 @@
-// Binary-tree match finder over the encoder's sliding window.
+// Match finder over the encoder's sliding window, in two reaches.
 //
-// Every position is a node of a binary search tree, one tree per four-byte hash, ordered by the
-// bytes that follow; searching a position also inserts it at the root, so the path walked is
-// the path of the nearest, longest candidates. Nodes live in a ring as large as the window and
-// a link is only followed while it is younger than the largest offset; entries hold the
-// position plus the window size so that zeroed tables mean "too far back". A separate table
-// keeps the latest position of each three-byte hash for short matches.
+// Near: each of the last 2^kTreeBits positions is a node of a binary search tree, one tree per
+// four-byte hash, ordered by the bytes that follow; searching a position also inserts it at
+// the root, so the path walked is the path of the nearest, longest candidates. Nodes live in
+// a ring of 2^kTreeBits entries and a link is only followed while it is younger than that.
+// Keeping the trees this small keeps them in cache, which is most of the encoder's speed.
+//
+// Far: beyond the trees, a table holds the latest position of each eight-byte hash. Text that
+// comes back after a long while mostly comes back as whole lines, which this finds at one
+// probe. A table of three-byte hashes does the same for short matches across the window.
+//
+// Entries hold the position plus the window size so that zeroed tables mean "too far back".
 #pragma once
 
 #include <bit>
@@ -22,16 +27,24 @@ struct Match {
 
 constexpr unsigned kMatchHashBits = 17;
 constexpr unsigned kShortMatchHashBits = 14;
+constexpr unsigned kFarMatchHashBits = 20;
+constexpr unsigned kTreeBits = 18;
 constexpr unsigned kMaxMatchesPerPosition = 64;
+// The far table is probed only where a match is long enough to be worth a far offset.
+constexpr uint32_t kFarMatchKey = 8;
 
 class MatchFinder {
 public:
-    static constexpr size_t headEntries() {
-        return (size_t{1} << kMatchHashBits) + (size_t{1} << kShortMatchHashBits);
+    static constexpr bool hasFarTable(unsigned windowBits) { return windowBits > kTreeBits; }
+    static constexpr size_t headEntries(unsigned windowBits) {
+        return (size_t{1} << kMatchHashBits) + (size_t{1} << kShortMatchHashBits) +
+               (hasFarTable(windowBits) ? size_t{1} << kFarMatchHashBits : 0);
     }
-    static constexpr size_t nodeEntries(unsigned windowBits) { return size_t{2} << windowBits; }
+    static constexpr size_t nodeEntries(unsigned windowBits) {
+        return size_t{2} << (windowBits < kTreeBits ? windowBits : kTreeBits);
+    }
 
-    // `head` holds headEntries(), `nodes` nodeEntries(windowBits) entries.
+    // `head` holds headEntries(windowBits), `nodes` nodeEntries(windowBits) entries.
     void attach(uint32_t* head, uint32_t* nodes, unsigned windowBits);
     void clear();
     // How many tree nodes a search (and an insertion alone) visits at most, and the length
@@ -65,17 +78,25 @@ private:
     static uint32_t load32(const uint8_t* p) {
         return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
     }
+    static uint64_t load64(const uint8_t* p) { return load32(p) | (uint64_t{load32(p + 4)} << 32); }
     static uint32_t hash4(const uint8_t* p) {
         return (load32(p) * 2654435761u) >> (32 - kMatchHashBits);
     }
     static uint32_t hash3(const uint8_t* p) {
         return ((load32(p) << 8) * 2654435761u) >> (32 - kShortMatchHashBits);
     }
+    static uint32_t hash8(const uint8_t* p) {
+        return static_cast<uint32_t>((load64(p) * 0x9E3779B97F4A7C15u) >> (64 - kFarMatchHashBits));
+    }
 
     uint32_t* head_ = nullptr;
     uint32_t* shortHead_ = nullptr;
-    uint32_t* nodes_ = nullptr;  // two links per position: smaller, then greater
-    uint32_t mask_ = 0;
+    uint32_t* farHead_ = nullptr;  // null when the trees reach across the whole window
+    uint32_t* nodes_ = nullptr;    // two links per position: smaller, then greater
+    size_t headEntries_ = 0;
+    size_t nodeEntries_ = 0;
+    uint32_t treeMask_ = 0;
+    uint32_t treeReach_ = 0;
     uint32_t bias_ = 0;
     uint32_t maxOffset_ = 0;
     unsigned maxDepth_ = 16;
