@@ -13,6 +13,10 @@ namespace cabinet::testing {
 // Data blocks carry no checksum (zero), which readers accept.
 std::vector<uint8_t> cabinetImage(const std::vector<DataBlock>& blocks, uint16_t compression,
                                   const std::string& fileName);
+// The same with several members, each of them covering the folder's whole range, as a
+// hostile cabinet's members can: the cabinet declares far more bytes than it holds.
+std::vector<uint8_t> cabinetImage(const std::vector<DataBlock>& blocks, uint16_t compression,
+                                  const std::vector<std::string>& fileNames);
 
 // A cabinet of stored (uncompressed) members in one folder and one data block, names taken
 // byte for byte: names no tool would write can be tried. The contents together stay under
