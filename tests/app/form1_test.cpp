@@ -26,7 +26,11 @@ struct ShellRecord {
     std::vector<std::u16string> addresses;
 };
 
-TFormServices recordingServices(ShellRecord& record, QDateTime now = QDateTime::currentDateTime()) {
+// A day long after the gallery link came in, so that the tests see the link whatever the
+// machine's clock says; the date gate's own tests pass their days.
+const QDateTime kLinkShownDay(QDate(2024, 3, 15), QTime(12, 0));
+
+TFormServices recordingServices(ShellRecord& record, QDateTime now = kLinkShownDay) {
     TFormServices services;
     services.RunExtractions = false;  // these tests look at the intake alone
     services.LocalClock = [now] { return now; };
