@@ -261,6 +261,7 @@ void Form1Test::galleryLinkOpensTheGallery() {
     TForm1 form(recordingServices(record));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.Label1->isVisible());  // shown on the day the tests pass, so one can click it
     QTest::mouseClick(form.Label1, Qt::RightButton);
     QVERIFY(record.addresses.empty());
     QTest::mouseClick(form.Label1, Qt::LeftButton);

@@ -281,6 +281,10 @@ struct BucketCase {
     const char* label;
     std::vector<std::u16string> spellings;
 };
+void PrintTo(const BucketCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class BucketOfTest : public ::testing::TestWithParam<BucketCase> {};
 TEST_P(BucketOfTest, CaseVariantsShareABucket) {
     const int32_t bucket = TAbArchiveList::BucketOf(GetParam().spellings.front());
