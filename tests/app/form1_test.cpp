@@ -26,7 +26,11 @@ struct ShellRecord {
     std::vector<std::u16string> addresses;
 };
 
-TFormServices recordingServices(ShellRecord& record, QDateTime now = QDateTime::currentDateTime()) {
+// A day long after the gallery link came in, so that the tests see the link whatever the
+// machine's clock says; the date gate's own tests pass their days.
+const QDateTime kLinkShownDay(QDate(2024, 3, 15), QTime(12, 0));
+
+TFormServices recordingServices(ShellRecord& record, QDateTime now = kLinkShownDay) {
     TFormServices services;
     services.RunExtractions = false;  // these tests look at the intake alone
     services.LocalClock = [now] { return now; };
@@ -257,6 +261,7 @@ void Form1Test::galleryLinkOpensTheGallery() {
     TForm1 form(recordingServices(record));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.Label1->isVisible());  // shown on the day the tests pass, so one can click it
     QTest::mouseClick(form.Label1, Qt::RightButton);
     QVERIFY(record.addresses.empty());
     QTest::mouseClick(form.Label1, Qt::LeftButton);

@@ -1,5 +1,6 @@
 // The shared corpus through cabtool, beside cabextract as the oracle: every file ends cleanly
-// within 5 seconds, and every well-formed cabinet extracts to exactly cabextract's tree.
+// within 5 seconds of processor time, and every well-formed cabinet extracts to exactly
+// cabextract's tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,11 +66,29 @@ std::string cabtool(const std::string& arguments) {
 
 class CorpusRobustnessTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(CorpusRobustnessTest, TestEndsCleanlyWithinFiveSeconds) {
+// The limit is on the processor time cabtool spends, which a loaded machine does not
+// stretch as it stretches the clock: the kernel stops the tool with SIGXCPU (status 152)
+// once it has used it. The clock only guards against a tool that waits forever.
+constexpr int kCpuSeconds = 5;
+constexpr int kStatusCpuLimit = 128 + 24;
+
+// A soft limit: the hard one would end the tool with SIGKILL, which a crash can look like.
+std::string withCpuLimit(const std::string& command, int seconds = kCpuSeconds) {
+    return "ulimit -c 0 && ulimit -S -t " + std::to_string(seconds) + " && " + command;
+}
+
+TEST(CorpusCpuLimitTest, StopsAToolThatKeepsTheProcessorBusy) {
+    auto run = cabtest::runTool(withCpuLimit("exec sh -c 'while :; do :; done'", 1), 60);
+    EXPECT_EQ(run.status, kStatusCpuLimit) << run.err;
+}
+
+TEST_P(CorpusRobustnessTest, TestEndsCleanlyWithinFiveSecondsOfProcessorTime) {
     const std::string path = cabtest::corpusPath(GetParam());
-    auto run = cabtest::runTool(cabtool("test " + shellQuote(path)), 5);
+    auto run = cabtest::runTool(withCpuLimit(cabtool("test " + shellQuote(path))), 120);
     ASSERT_TRUE(run.status == 0 || run.status == 1)
-        << "status " << run.status << " (124: timed out; 86 or -1: sanitizer or crash)\n"
+        << "status " << run.status
+        << " (152: used up its processor time; 124: waited too long; 86 or -1: sanitizer or "
+           "crash)\n"
         << run.err;
     if (run.status == 1) {
         EXPECT_NE(run.err.find("FDIERROR_"), std::string::npos) << run.err;

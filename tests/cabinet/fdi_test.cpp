@@ -32,6 +32,25 @@ std::vector<uint8_t> cabextractMember(const std::string& path, const std::string
     return bytes;
 }
 
+// Each member's name and size as the cabinet's own file table declares them, read straight
+// from its bytes: the table's offset and the member count sit in the fixed header.
+std::vector<std::pair<std::string, int32_t>> declaredMembers(const std::vector<uint8_t>& cabinet) {
+    auto le16 = [&](size_t at) {
+        return uint32_t{cabinet.at(at)} | uint32_t{cabinet.at(at + 1)} << 8;
+    };
+    auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+    std::vector<std::pair<std::string, int32_t>> members;
+    size_t entry = le32(16);
+    for (uint32_t i = 0, count = le16(28); i < count; ++i) {
+        std::string name;
+        size_t at = entry + 16;
+        while (cabinet.at(at) != 0) name += static_cast<char>(cabinet[at++]);
+        members.emplace_back(name, static_cast<int32_t>(le32(entry)));
+        entry = at + 1;
+    }
+    return members;
+}
+
 std::vector<FDINotificationType> typesOf(const std::vector<cabtest::Notification>& events) {
     std::vector<FDINotificationType> types;
     for (const auto& e : events) types.push_back(e.type);
@@ -299,7 +318,12 @@ TEST_F(FdiSetTest, ALaterCabinetReportsMembersThatBeganEarlier) {
         EXPECT_EQ(h.events[i].type, fdintPARTIAL_FILE);
         EXPECT_EQ(h.events[i].psz2, "cabd_multi_basic_pt2.cab");  // the previous cabinet
     }
-    EXPECT_EQ(h.events[1].cb, 76);
+    const auto declared = declaredMembers(h.files["set/cabd_multi_basic_pt3.cab"]);
+    ASSERT_EQ(declared.size(), 3u);
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(h.events[i].psz1, declared[i - 1].first);
+        EXPECT_EQ(h.events[i].cb, declared[i - 1].second) << declared[i - 1].first;
+    }
 }
 
 TEST_F(FdiSetTest, AMissingNextCabinetIsAskedForAgainAFewTimesThenFails) {

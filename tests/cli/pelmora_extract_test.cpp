@@ -239,6 +239,21 @@ TEST(PelmoraExtract, StoredFoldersAreNotFollowedThroughLinks) {
     EXPECT_EQ(readFile(scratch / "Autumn" / "Autumn.theme"), kAutumn[0].content);
 }
 
+// The sample pack that comes with the sources gives the three pictures its README names.
+TEST(PelmoraExtract, TheSamplePackGivesItsThreePictures) {
+    ScratchFolder scratch;
+    fs::copy_file(PELMORA_SOURCE_DIR "/samples/Autumn.themepack", scratch / "Autumn.themepack");
+
+    const auto result = runExtract({"Autumn.themepack"}, scratch.path());
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Autumn.themepack: 3 members extracted into Autumn\n");
+    EXPECT_EQ(filesUnder(scratch / "Autumn"),
+              (std::vector<std::string>{"img1.jpg", "img2.PNG", "img3.jpg"}));
+    for (const auto& file : filesUnder(scratch / "Autumn"))
+        EXPECT_FALSE(readFile(scratch / "Autumn" / file).empty()) << file;
+}
+
 TEST(PelmoraExtract, UsageHelpAndVersion) {
     ScratchFolder scratch;
     const auto misuse = runExtract({"-x", "A.themepack"}, scratch.path());

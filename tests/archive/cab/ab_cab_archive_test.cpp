@@ -265,6 +265,7 @@ TEST(CabArchiveCreateTest, CannotBeMadeFromAStream) {
     std::stringstream stream;
     try {
         TAbCabArchive::CreateFromStream(&stream, u"x.cab");
+        FAIL() << "a cabinet archive was made from a stream";
     } catch (const EAbCabException& e) {
         EXPECT_EQ(e.Message(), u"TAbCabArchive does not support CreateFromStream");
         EXPECT_EQ(e.ErrorCode, 0);

@@ -296,13 +296,18 @@ TEST_F(OpenPackTest, SetIDReadsTheOpenCabinetsIdentifier) {
 TEST_F(OpenPackTest, WritingTheSameNameAgainReopensTheFile) {
     Extractor e;
     e.component.SetFileName(u16(pack));
-    TAbCabArchive* first = e.component.CabArchive();
+    ASSERT_EQ(e.component.Count(), 3);
+    // The file changes under the same name: only a fresh read of it sees the one member now.
+    auto members = themePackMembers();
+    members.resize(1);
+    fs::rename(makeCabinet(folder.path(), "other.themepack", members, CabMaker::GcabMszip), pack);
     e.component.SetFileName(u16(pack));
-    EXPECT_NE(e.component.CabArchive(), nullptr);
+    ASSERT_NE(e.component.CabArchive(), nullptr);
+    EXPECT_EQ(e.component.Count(), 1);
+    EXPECT_EQ(e.component.CabArchive()->Count(), 1);
     EXPECT_EQ(e.progress, (std::vector<int>{100, 0, 100}));
     EXPECT_EQ(e.changes, 2);
     EXPECT_EQ(e.loads, 2);
-    (void)first;
 }
 
 TEST_F(OpenPackTest, EmptyNameClosesTheArchive) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,20 +276,45 @@ TEST(TAbArchiveListTest, RelinkOfAForeignItemChangesNothing) {
     EXPECT_EQ(stranger.NextItem, nullptr);
 }
 
+// Spellings of one name that lookups treat as equal: ASCII and Unicode letter case.
 struct BucketCase {
-    std::u16string name;
-    int32_t bucket;
+    const char* label;
+    std::vector<std::u16string> spellings;
 };
+void PrintTo(const BucketCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class BucketOfTest : public ::testing::TestWithParam<BucketCase> {};
-TEST_P(BucketOfTest, HashOfTheCapitals) {
-    EXPECT_EQ(TAbArchiveList::BucketOf(GetParam().name), GetParam().bucket);
+TEST_P(BucketOfTest, CaseVariantsShareABucket) {
+    const int32_t bucket = TAbArchiveList::BucketOf(GetParam().spellings.front());
+    EXPECT_GE(bucket, 0);
+    EXPECT_LT(bucket, 1021);
+    for (const auto& spelling : GetParam().spellings)
+        EXPECT_EQ(TAbArchiveList::BucketOf(spelling), bucket) << GetParam().label;
 }
 INSTANTIATE_TEST_SUITE_P(
     Names, BucketOfTest,
-    ::testing::Values(BucketCase{u"A", 65}, BucketCase{u"a", 65}, BucketCase{u"ab", 85},
-                      BucketCase{u"", 0}, BucketCase{u"Theme\\img1.JPG", 50},
-                      BucketCase{u"wallpapers\\very-long-picture-name-0001.jpg", 820},
-                      BucketCase{u"\u00E9t\u00E9.jpg", 295},
-                      BucketCase{u"\u00C9T\u00C9.JPG", 295}));
+    ::testing::Values(
+        BucketCase{"OneLetter", {u"a", u"A"}}, BucketCase{"Empty", {u""}},
+        BucketCase{"Path", {u"Theme\\img1.JPG", u"theme\\IMG1.jpg", u"THEME\\img1.Jpg"}},
+        BucketCase{"Long",
+                   {u"wallpapers\\very-long-picture-name-0001.jpg",
+                    u"WALLPAPERS\\VERY-LONG-PICTURE-NAME-0001.JPG"}},
+        BucketCase{"Accented", {u"\u00E9t\u00E9.jpg", u"\u00C9T\u00C9.JPG", u"\u00C9t\u00E9.Jpg"}},
+        BucketCase{"Cyrillic",
+                   {u"\u043E\u0441\u0435\u043D\u044C.jpg", u"\u041E\u0421\u0415\u041D\u042C.JPG"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Names differing in one digit, as a pack's pictures do, spread over the buckets, so that a
+// lookup by name walks a short chain.
+TEST(BucketOfSpreadTest, SimilarNamesFillManyBuckets) {
+    std::set<int32_t> used;
+    for (int i = 0; i < 1000; ++i) {
+        std::string name = "DesktopBackground\\img" + std::to_string(i) + ".jpg";
+        used.insert(TAbArchiveList::BucketOf(std::u16string(name.begin(), name.end())));
+    }
+    EXPECT_GT(used.size(), 500u);
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "archive/core/ab_file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,9 +57,31 @@ TEST(CreateDirectoryChainTest, FolderThatCannotBeCreatedKeepsTheErrorNumber) {
     }
 }
 
+#ifndef _WIN32
+// Sets the process's file-creation mask for the life of the object, so that the modes of the
+// files a test makes do not depend on the mask of whoever runs it.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : FOld(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(FOld); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t FOld;
+};
+#endif
+
 TEST(QueryFileAttributesTest, FoundAndMissing) {
     TempFolder temp;
+#ifndef _WIN32
+    // The mode is made from the attributes, where only the owner's write bit counts (a mask
+    // that takes it makes the file read-only): a mask that keeps it and takes the others'
+    // bits changes nothing.
+    ScopedUmask mask(027);
+#endif
     temp.writeFile(u"f.bin", "12345");
+    fs::create_directory(temp.path() / "sub");
     TFileAttributeInfo info;
     ASSERT_TRUE(QueryFileAttributes(temp.u16(u"f.bin"), info));
     EXPECT_EQ(info.Size, 5);
@@ -68,7 +91,7 @@ TEST(QueryFileAttributesTest, FoundAndMissing) {
     EXPECT_GE(info.Time.Year, 2020);
     EXPECT_EQ(QueryFileSize(temp.u16(u"f.bin")), 5);
 
-    ASSERT_TRUE(QueryFileAttributes(temp.u16(), info));
+    ASSERT_TRUE(QueryFileAttributes(temp.u16(u"sub"), info));
     EXPECT_NE(info.Attr & faDirectory, 0);
     EXPECT_EQ(info.Mode, 040755);
 

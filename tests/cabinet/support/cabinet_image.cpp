@@ -96,10 +96,10 @@ std::vector<uint8_t> storedCabinetImage(const std::vector<StoredMember>& members
     for (const auto& member : members) {
         put32(out, static_cast<uint32_t>(member.content.size()));
         put32(out, offset);
-        put16(out, 0);       // folder index
-        put16(out, 0x5A21);  // 2025-01-01
-        put16(out, 0x6000);  // 12:00:00
-        put16(out, 0x20);    // archive attribute
+        put16(out, 0);  // folder index
+        put16(out, member.date);
+        put16(out, member.time);
+        put16(out, member.attributes);
         out.insert(out.end(), member.name.begin(), member.name.end());
         out.push_back(0);
         offset += static_cast<uint32_t>(member.content.size());

@@ -24,6 +24,9 @@ std::vector<uint8_t> cabinetImage(const std::vector<DataBlock>& blocks, uint16_t
 struct StoredMember {
     std::string name;
     std::string content;
+    uint16_t date = 0x5A21;      // DOS date: 2025-01-01
+    uint16_t time = 0x6000;      // DOS time: 12:00:00
+    uint16_t attributes = 0x20;  // archive; 0x80 says the name is UTF-8
 };
 std::vector<uint8_t> storedCabinetImage(const std::vector<StoredMember>& members);
 

@@ -48,4 +48,9 @@ struct RunResult {
 RunResult runExtract(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                      const std::vector<std::string>& environment = {});
 
+// The same with standard error on a pseudo-terminal, as when the program runs in a terminal
+// window; err holds every byte written to the terminal (stdout still goes to a file).
+RunResult runExtractOnTerminal(const std::vector<std::string>& args,
+                               const std::filesystem::path& cwd);
+
 }  // namespace clitest
