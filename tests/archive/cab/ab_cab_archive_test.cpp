@@ -12,9 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include "../../cabinet/support/cabinet_library.h"
 #include "archive/cab/ab_code_page.h"
 #include "archive/core/ab_exceptions.h"
-#include "support/cabinet_library.h"
 #include "support/cabinet_maker.h"
 #include "support/file_table_order.h"
 #include "support/scratch_folder.h"

@@ -3,8 +3,12 @@
 // skipped there, by name, while they still run against ours (and against Windows' own).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -36,6 +40,19 @@ inline bool runsUnderWine() {
 // The cabinet library of this run is Wine's.
 inline bool bindsWineCabinetLibrary() {
     return bindsPlatformLibrary() && runsUnderWine();
+}
+
+// Cases where Wine's cabinet.dll departs from the contract, by test name (with the case's name
+// for a parameterised test), each with what Wine does and why ours does otherwise.
+using WineDepartures = std::map<std::string_view, const char*>;
+
+// The reason to skip the running test: set only when this run binds Wine's library and the
+// test is one of the departures.
+inline const char* wineDeparture(const WineDepartures& departures) {
+    if (!bindsWineCabinetLibrary()) return nullptr;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto found = departures.find(test->name());
+    return found == departures.end() ? nullptr : found->second;
 }
 
 }  // namespace testsupport
