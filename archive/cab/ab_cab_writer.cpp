@@ -25,6 +25,20 @@ void copyField(char (&field)[CAB_MAX_NAME], const std::string& text) {
     field[n] = '\0';
 }
 
+// The library reads cb and cbFolderThresh as the largest cabinet and folder it may write, so 0
+// is not "no limit" there: the platform's library then finds every cabinet full, writes empty
+// ones and refuses the member. Without a limit of ours the largest size the format allows is
+// handed over, as is a limit beyond it (its low 32 bits would be some smaller limit).
+constexpr uint32_t kLargestCabinet = 0x7FFFFFFF;
+
+uint32_t cabinetSizeLimit(int64_t limit) {
+    return limit > 0 && limit < kLargestCabinet ? static_cast<uint32_t>(limit) : kLargestCabinet;
+}
+
+uint32_t folderSizeLimit(uint32_t limit) {
+    return limit > 0 && limit < kLargestCabinet ? limit : kLargestCabinet;
+}
+
 TCOMP compressionCode(TAbCabCompressionType type) {
     switch (type) {
         case ctMSZIP:
@@ -218,8 +232,8 @@ struct CabWriterCallbacks {
 
 void TAbCabArchive::CreateWriteContext() {
     FFCICabInfo = FCICabInfo{};
-    FFCICabInfo.cb = SpanningThreshold() > 0 ? static_cast<uint32_t>(SpanningThreshold()) : 0;
-    FFCICabInfo.cbFolderThresh = FFolderThreshold;
+    FFCICabInfo.cb = cabinetSizeLimit(SpanningThreshold());
+    FFCICabInfo.cbFolderThresh = folderSizeLimit(FFolderThreshold);
     FFCICabInfo.iCab = 1;
     FFCICabInfo.iDisk = 0;
     FFCICabInfo.fFailOnIncompressible = 0;
@@ -317,10 +331,10 @@ void TAbCabArchive::SetSetID(uint16_t Value) {
 
 void TAbCabArchive::SetFolderThreshold(uint32_t Value) {
     FFolderThreshold = Value;
-    FFCICabInfo.cbFolderThresh = Value;
+    FFCICabInfo.cbFolderThresh = folderSizeLimit(Value);
 }
 
 void TAbCabArchive::WriteSpanningThreshold(int64_t Value) {
     TAbArchive::WriteSpanningThreshold(Value > 0 ? Value : 0);
-    FFCICabInfo.cb = static_cast<uint32_t>(Value > 0 ? Value : 0);
+    FFCICabInfo.cb = cabinetSizeLimit(Value);
 }

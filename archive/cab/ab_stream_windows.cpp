@@ -8,6 +8,11 @@ HANDLE handleOf(intptr_t h) {
     return reinterpret_cast<HANDLE>(h);
 }
 
+bool isFolder(const wchar_t* name) {
+    DWORD attributes = GetFileAttributesW(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 TFileStream::TFileStream(const std::u16string& fileName, TFileOpenMode mode)
@@ -26,8 +31,12 @@ TFileStream::TFileStream(const std::u16string& fileName, TFileOpenMode mode)
                           : FILE_SHARE_READ | FILE_SHARE_WRITE;
         h = CreateFileW(name, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                         nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            throw EFOpenError(fileName, static_cast<int32_t>(GetLastError()));
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            // The system refuses to open a folder as a file, and says only "access denied".
+            if (isFolder(name)) throw EFOpenError(fileName, std::u16string(NotARegularFileS));
+            throw EFOpenError(fileName, static_cast<int32_t>(error));
+        }
         // A pipe, a console or a device is not a file to read an archive from.
         if (GetFileType(h) != FILE_TYPE_DISK) {
             CloseHandle(h);

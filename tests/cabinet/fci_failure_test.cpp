@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/cab_reader.h"
+#include "support/cabinet_library.h"
 #include "support/fci_harness.h"
 
 namespace {
@@ -25,6 +26,66 @@ struct Scenario {
         cabtest::writeFile(good, cabtest::repetitiveText(50000));
         cabtest::writeFile(noise, cabtest::randomBytes(120000, 6));
     }
+};
+
+// Under Wine these cases meet Wine's own cabinet.dll, which answers otherwise: where Microsoft's
+// FCI documentation says what must happen, Wine departs from it; elsewhere ours keeps promises
+// of its own (a failed context stays failed, nothing leaks, the call is refused up front).
+const testsupport::WineDepartures kWineDepartures = {
+    {"ReportsTheErrorAndLeavesNothingBehind/missing_source",
+     "after get-open-info answers -1, Wine's context writes no cabinet any more; ours stays "
+     "usable"},
+    {"ReportsTheErrorAndLeavesNothingBehind/unknown_type",
+     "Wine's FCIAddFile takes an unknown compression type and answers success; Microsoft "
+     "documents FCIERR_BAD_COMPR_TYPE for it"},
+    {"ReportsTheErrorAndLeavesNothingBehind/quantum_not_written",
+     "Wine's FCIAddFile answers success for Quantum; ours writes no Quantum and says "
+     "FCIERR_BAD_COMPR_TYPE"},
+    {"ReportsTheErrorAndLeavesNothingBehind/lzx_window_22",
+     "Wine's FCIAddFile takes an LZX window above 2^21 and answers success; ours says "
+     "FCIERR_BAD_COMPR_TYPE"},
+    {"ReportsTheErrorAndLeavesNothingBehind/lzx_window_14",
+     "Wine's FCIAddFile takes an LZX window below 2^15 and answers success; ours says "
+     "FCIERR_BAD_COMPR_TYPE"},
+    {"ReportsTheErrorAndLeavesNothingBehind/empty_name",
+     "Wine's FCIAddFile takes an empty stored name; ours says FCIERR_CAB_FORMAT_LIMIT"},
+    {"ReportsTheErrorAndLeavesNothingBehind/name_too_long",
+     "Wine's FCIAddFile takes a stored name longer than the 255 bytes a cabinet holds; ours "
+     "says FCIERR_CAB_FORMAT_LIMIT"},
+    {"ReportsTheErrorAndLeavesNothingBehind/source_read_fails",
+     "after a source cannot be read, Wine's context takes members again and leaks memory; ours "
+     "stays failed with FCIERR_READ_SRC"},
+    {"ReportsTheErrorAndLeavesNothingBehind/incompressible_refused",
+     "Wine ignores fFailOnIncompressible, which Microsoft documents as failing on data that does "
+     "not compress"},
+    {"ReportsTheErrorAndLeavesNothingBehind/status_aborts",
+     "after the status callback aborts, Wine's context takes members again and leaks memory; "
+     "ours stays failed with FCIERR_USER_ABORT"},
+    {"ReportsTheErrorAndLeavesNothingBehind/cabinet_status_aborts",
+     "Wine ignores -1 from the status callback for a finished cabinet; Microsoft documents -1 "
+     "as an abort"},
+    {"ReportsTheErrorAndLeavesNothingBehind/next_cabinet_refused",
+     "Wine fails when get-next-cabinet refuses but leaves the error record empty; Microsoft "
+     "documents FCIERR_USER_ABORT"},
+    {"ReportsTheErrorAndLeavesNothingBehind/next_cabinet_same_name",
+     "Wine writes over the current cabinet when get-next-cabinet names it again; ours refuses "
+     "with FCIERR_CAB_FILE"},
+    {"ReportsTheErrorAndLeavesNothingBehind/cabinet_too_small",
+     "Wine's FCIAddFile never returns when a cabinet cannot hold one data block"},
+    {"ReportsTheErrorAndLeavesNothingBehind/cabinet_write_fails",
+     "after a cabinet cannot be written, Wine's context takes members again; ours stays failed "
+     "with FCIERR_CAB_FILE"},
+    {"ReportsTheErrorAndLeavesNothingBehind/cabinet_folder_missing",
+     "after a cabinet cannot be created, Wine's context takes members again; ours stays failed "
+     "with FCIERR_CAB_FILE"},
+    {"RefusedTemporaryFileFailsCreation",
+     "Wine's FCICreate makes no temporary file, so a refused one fails a later call; ours makes "
+     "them at once"},
+    {"BadParametersFailCreation",
+     "Wine's FCICreate takes reserve sizes above the limits Microsoft documents (60000, 255, "
+     "255)"},
+    {"EveryRefusedAllocationIsReportedAndNothingLeaks",
+     "Wine's FCI leaks memory after a refused allocation and refuses few of them"},
 };
 
 void expectNothingLeft(FciSession& fci) {
@@ -45,6 +106,7 @@ struct FailureCase {
 class FciFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FciFailureTest, ReportsTheErrorAndLeavesNothingBehind) {
+    if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
     const auto& c = GetParam();
     Scenario s;
     FciSession fci(s.dir.path());
@@ -203,6 +265,7 @@ TEST(FciFailure, HalfWrittenCabinetIsRemoved) {
 }
 
 TEST(FciFailure, RefusedTemporaryFileFailsCreation) {
+    if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
     Scenario s;
     FciSession fci(s.dir.path());
     fci.refuseTempFile = true;
@@ -212,6 +275,7 @@ TEST(FciFailure, RefusedTemporaryFileFailsCreation) {
 }
 
 TEST(FciFailure, BadParametersFailCreation) {
+    if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
     Scenario s;
     FciSession fci(s.dir.path());
     fci.parameters.cbReserveCFData = 256;
@@ -223,6 +287,7 @@ TEST(FciFailure, BadParametersFailCreation) {
 // Refuse each allocation of a whole session in turn: every refusal is reported as
 // FCIERR_ALLOC_FAIL from some call, and nothing leaks.
 TEST(FciFailure, EveryRefusedAllocationIsReportedAndNothingLeaks) {
+    if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
     int refusals = 0;
     for (int at = 1;; ++at) {
         Scenario s;

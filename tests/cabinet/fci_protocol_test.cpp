@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/cab_reader.h"
+#include "support/cabinet_library.h"
 #include "support/fci_harness.h"
 
 namespace {
@@ -17,7 +18,21 @@ namespace fs = std::filesystem;
 using cabtest::FciSession;
 using cabtest::TempDir;
 
+// Under Wine these cases meet Wine's own cabinet.dll, which answers otherwise.
+const testsupport::WineDepartures kWineDepartures = {
+    {"SpannedSetReportsEveryStepThroughTheCallbacks",
+     "Wine calls statusFolder many times per folder, as copying progress, which Microsoft's "
+     "description allows; ours reports each finished folder once"},
+    {"FlushWithoutMembersWritesOneEmptyCabinet",
+     "Wine writes another empty cabinet on every flush; ours writes none when nothing was added "
+     "since the last one"},
+    {"FlushWithNextCabinetContinuesTheSet",
+     "Wine numbers the cabinets of a set from 1 in their headers; the cabinet format numbers the "
+     "first 0"},
+};
+
 TEST(FciProtocol, SpannedSetReportsEveryStepThroughTheCallbacks) {
+    if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
     TempDir dir;
     std::map<std::string, std::vector<uint8_t>> members = {
         {"a.txt", cabtest::repetitiveText(100000)},
@@ -133,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without members, flushing still writes a valid empty cabinet, once.
 TEST(FciProtocol, FlushWithoutMembersWritesOneEmptyCabinet) {
+    if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
     TempDir dir;
     FciSession fci(dir.path());
     ASSERT_TRUE(fci.create());
@@ -144,12 +160,15 @@ TEST(FciProtocol, FlushWithoutMembersWritesOneEmptyCabinet) {
     EXPECT_EQ(cab.header.cabinetSize, cab.bytes.size());
     EXPECT_EQ(cab.header.fileCount, 0);
     EXPECT_EQ(cab.header.folderCount, 0);
+#ifndef _WIN32  // the peer tools are Linux programs
     std::string output;
     EXPECT_EQ(cabtest::runCommand("7zz t '" + fci.cabinetsOpened[0] + "'", &output), 0) << output;
+#endif
 }
 
 // Flushing a cabinet with get-next starts a new cabinet of the same set.
 TEST(FciProtocol, FlushWithNextCabinetContinuesTheSet) {
+    if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
     TempDir dir;
     cabtest::writeFile(dir.file("one"), cabtest::repetitiveText(5000));
     cabtest::writeFile(dir.file("two"), cabtest::randomBytes(5000, 2));
@@ -168,10 +187,12 @@ TEST(FciProtocol, FlushWithNextCabinetContinuesTheSet) {
     EXPECT_TRUE(second.header.hasPrev());
     EXPECT_EQ(second.header.cabinetIndex, 1);
     EXPECT_EQ(second.header.setID, first.header.setID);
+#ifndef _WIN32
     std::string output;
     EXPECT_EQ(cabtest::runCommand("cabextract -t '" + fci.cabinetsOpened[0] + "'", &output), 0)
         << output;
     EXPECT_NE(output.find("two.bin  OK"), std::string::npos) << output;
+#endif
 }
 
 struct ReserveCase {
@@ -203,6 +224,7 @@ TEST_P(FciReserveTest, PeersReadCabinetsWithReservedAreas) {
         EXPECT_EQ(cab.header.dataReserveSize, c.data);
         EXPECT_LE(cab.bytes.size(), 50000u);
     }
+#ifndef _WIN32
     std::string output;
     const std::string first = fci.cabinetsOpened[0];
     EXPECT_EQ(cabtest::runCommand("cabextract -t '" + first + "'", &output), 0) << output;
@@ -212,6 +234,7 @@ TEST_P(FciReserveTest, PeersReadCabinetsWithReservedAreas) {
         0)
         << output;
     EXPECT_EQ(cabtest::readWholeFile(dir.file("out/noise.bin")), bytes);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, FciReserveTest,

@@ -32,13 +32,14 @@ cp "$(dirname "$0")/../../samples/Autumn.themepack" "$packs/sample.themepack"
 failed=0
 for pack in "$packs"/*.themepack; do
   name=$(basename "$pack" .themepack)
+  # pelmora-extract makes a folder named after the pack inside the -d folder.
   expected=$work/expected/$name actual=$work/actual/$name
-  mkdir -p "$expected" "$actual"
+  mkdir -p "$expected" "$work/actual"
   # Every member under its bare name, as pelmora-extract writes them by default.
   cabextract -q -F '*.jpg' -d "$work/peer-$name" "$pack" >/dev/null
   cabextract -q -F '*.png' -d "$work/peer-$name" "$pack" >/dev/null
   find "$work/peer-$name" -type f -exec mv -t "$expected" {} +
-  if ! "$wine_run" "$extract" -q -d "$actual" "$pack"; then
+  if ! "$wine_run" "$extract" -q -d "$work/actual" "$pack"; then
     echo "FAIL $name: pelmora-extract.exe failed"; failed=1; continue
   fi
   if diff -r "$expected" "$actual"; then

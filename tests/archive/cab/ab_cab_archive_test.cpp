@@ -5,17 +5,20 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "../../cabinet/support/cabinet_library.h"
 #include "archive/cab/ab_code_page.h"
 #include "archive/core/ab_exceptions.h"
 #include "support/cabinet_maker.h"
 #include "support/file_table_order.h"
 #include "support/scratch_folder.h"
+#include "util/errors.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -286,18 +289,7 @@ protected:
             big[i] = static_cast<char>((i * 2654435761u) >> 13);
         writeFile(folder / "a.jpg", std::string("small"));
         writeFile(folder / "big.jpg", big);
-#ifdef _WIN32
-        const std::string command = "cd /d \"" + folder.path().string() +
-                                    "\" && \"" PELMORA_BINARY_DIR
-                                    "/bin/cabtool.exe\" create -z none -s 120k pack.cab a.jpg "
-                                    "big.jpg >NUL";
-#else
-        const std::string command =
-            "cd '" + folder.path().string() +
-            "' && '" PELMORA_BINARY_DIR
-            "/bin/cabtool' create -z none -s 120k pack.cab a.jpg big.jpg >/dev/null";
-#endif
-        ASSERT_EQ(run(command), 0);
+        ASSERT_EQ(runCabtool(folder.path(), "create -z none -s 120k pack.cab a.jpg big.jpg"), 0);
         fs::remove(folder / "a.jpg");
         fs::remove(folder / "big.jpg");
         fs::rename(folder / "pack.c01", folder / "PACK.C01");
@@ -311,13 +303,50 @@ TEST_F(CabinetSetTest, NextCabinetsAreFoundWhateverTheirLetterCase) {
     OpenCabinet open(folder / "pack.cab");
     open.archive.Load();
     ASSERT_EQ(open.archive.Count(), 2);
-    EXPECT_TRUE(open.archive.HasNext());
     fs::create_directory(folder / "out");
     open.archive.SetBaseDirectory(u16(folder / "out"));
     open.archive.ExtractFiles(u"big.jpg");
     EXPECT_TRUE(open.failures.empty());
     EXPECT_EQ(readFile(folder / "out" / "big.jpg"), std::vector<uint8_t>(big.begin(), big.end()));
 }
+
+// Each cabinet tells its place in the set: its number, and whether a previous and a next
+// cabinet belong to it.
+struct SetPlaceCase {
+    const char* cabinet;
+    uint16_t number;
+    bool hasPrev;
+    bool hasNext;
+    // Where Wine's cabinet.dll departs from Microsoft's description of FDIIsCabinet's record.
+    const char* wineDeparts;
+};
+
+const char* const kWineHasNoNext =
+    "Wine's FDIIsCabinet leaves hasnext false even when a next cabinet follows; Microsoft's "
+    "FDICABINETINFO sets it then";
+
+class CabinetSetPlaceTest : public CabinetSetTest,
+                            public ::testing::WithParamInterface<SetPlaceCase> {};
+
+TEST_P(CabinetSetPlaceTest, CabinetFactsTellItsPlaceInTheSet) {
+    const SetPlaceCase& c = GetParam();
+    if (c.wineDeparts && bindsWineCabinetLibrary()) GTEST_SKIP() << c.wineDeparts;
+    OpenCabinet open(folder / c.cabinet);
+    open.archive.Load();
+    EXPECT_EQ(open.archive.CurrentCab(), c.number);
+    EXPECT_EQ(open.archive.HasPrev(), c.hasPrev);
+    EXPECT_EQ(open.archive.HasNext(), c.hasNext);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, CabinetSetPlaceTest,
+                         ::testing::Values(SetPlaceCase{"pack.cab", 0, false, true, kWineHasNoNext},
+                                           SetPlaceCase{"PACK.C01", 1, true, true, kWineHasNoNext},
+                                           SetPlaceCase{"Pack.C02", 2, true, false, nullptr}),
+                         [](const auto& info) {
+                             std::string name = info.param.cabinet;
+                             name[name.find('.')] = '_';
+                             return name;
+                         });
 
 TEST_F(CabinetSetTest, ALaterCabinetListsTheContinuedMemberAsPartial) {
     OpenCabinet open(folder / "PACK.C01");
@@ -355,7 +384,8 @@ TEST_P(CabWriterTest, BuildsACabinetThatReadsBack) {
     std::string picture(40000, '\0');
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i % 97);
     writeFile(folder / "src" / "img1.jpg", picture);
-    writeFile(folder / "src" / "Caf\xC3\xA9.png", std::string("png bytes"));
+    // Named in UTF-8 whatever the system's narrow code page is.
+    writeFile(folder.path() / "src" / fs::path(u8"Caf\u00E9.png"), std::string("png bytes"));
     fs::path cabinet = folder / "new.cab";
     {
         OpenCabinet open(cabinet, 0xFF00);
@@ -373,10 +403,14 @@ TEST_P(CabWriterTest, BuildsACabinetThatReadsBack) {
         EXPECT_EQ(open.failures[0].errorCode, 7);
     }  // closing the archive finishes the cabinet
     ASSERT_TRUE(fs::exists(cabinet));
+#ifndef _WIN32
+    // On Windows the peer tool is missing; there the reading back below goes through the
+    // platform's cabinet.dll, a reader we did not write, in one of the two runs.
     ASSERT_EQ(run("cabextract -q -d '" + (folder / "peer").string() + "' '" + cabinet.string() +
                   "' >/dev/null"),
               0);
     EXPECT_EQ(readFile(folder / "peer" / "img1.jpg"), readFile(folder / "src" / "img1.jpg"));
+#endif
 
     OpenCabinet back(cabinet);
     back.archive.Load();
@@ -388,6 +422,11 @@ TEST_P(CabWriterTest, BuildsACabinetThatReadsBack) {
         // Only a name with a character beyond ASCII carries the UTF-8 flag.
         EXPECT_EQ((item->ExternalFileAttributes() & 0x80) != 0, !ascii);
     }
+    fs::create_directory(folder / "back");
+    back.archive.SetBaseDirectory(u16(folder / "back"));
+    back.archive.ExtractFiles(u"img1.jpg");
+    EXPECT_TRUE(back.failures.empty());
+    EXPECT_EQ(readFile(folder / "back" / "img1.jpg"), readFile(folder / "src" / "img1.jpg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compression, CabWriterTest,
@@ -477,10 +516,7 @@ protected:
             names += ' ';
             names += name;
         }
-        ASSERT_EQ(run("cd '" + folder.path().string() +
-                      "' && '" PELMORA_BINARY_DIR "/bin/cabtool' create -z none -s 50k set.cab" +
-                      names + " >/dev/null"),
-                  0);
+        ASSERT_EQ(runCabtool(folder.path(), "create -z none -s 50k set.cab" + names), 0);
         for (int i = 1; i <= kMembers; ++i) fs::remove(folder / setMemberName(i));
         fs::create_directory(out);
     }
@@ -498,14 +534,18 @@ TEST_F(WholeSetTest, ExtractingTheFirstCabinetExtractsEveryMemberAsCabextractDoe
     open.archive.SetBaseDirectory(u16(out));
     open.archive.ExtractFiles(u"*.jpg");
     EXPECT_TRUE(open.failures.empty());
+#ifndef _WIN32  // no peer tool on Windows: there the members are checked against their bytes
     fs::path peer = folder / "peer";
     ASSERT_EQ(run("cabextract -q -d '" + peer.string() + "' '" + (folder / "set.cab").string() +
                   "' >/dev/null"),
               0);
+#endif
     for (int i = 1; i <= kMembers; ++i) {
         const std::string name = setMemberName(i);
         SCOPED_TRACE(name);
+#ifndef _WIN32
         EXPECT_EQ(readFile(out / name), readFile(peer / name));
+#endif
         EXPECT_EQ(readFile(out / name),
                   std::vector<uint8_t>(contents[i - 1].begin(), contents[i - 1].end()));
     }
@@ -537,7 +577,8 @@ TEST_P(BrokenSetTest, LoadFailsNamingTheNextCabinet) {
 }
 
 const BrokenSetCase kBrokenSetCases[] = {
-    {"Missing", [](const fs::path& f) { fs::remove(f / "set.c02"); }, u"No such file or directory"},
+    // The system's own words for a missing file (ENOENT is the Windows code for it too).
+    {"Missing", [](const fs::path& f) { fs::remove(f / "set.c02"); }, systemErrorText(ENOENT)},
 #ifndef _WIN32  // no pipes in a Windows file system
     {"Fifo",
      [](const fs::path& f) {
@@ -548,7 +589,9 @@ const BrokenSetCase kBrokenSetCases[] = {
 #endif
     {"AnotherPlaceOfTheSet",
      [](const fs::path& f) {
-         fs::copy_file(f / "set.c03", f / "set.c02", fs::copy_options::overwrite_existing);
+         // Removed first: MinGW's copy_file refuses to overwrite an existing file.
+         fs::remove(f / "set.c02");
+         fs::copy_file(f / "set.c03", f / "set.c02");
      },
      u"The next cabinet does not belong to this set"},
 };
@@ -685,9 +728,14 @@ TEST(OutOfOrderDamageTest, FailsTheSameMembersAsTheInOrderPack) {
     ScratchFolder folder;
     std::vector<CabMember> members;
     for (int i = 0; i < 12; ++i) {
+        // Sixteen letters in no order: every compressor leaves about half, so the damage
+        // below lands among the members, not over all of them.
         std::string content(20000, '\0');
-        for (std::size_t k = 0; k < content.size(); ++k)
-            content[k] = static_cast<char>((k * 31 + k / 7 + i) % 256);
+        uint32_t state = static_cast<uint32_t>(i) + 1;
+        for (std::size_t k = 0; k < content.size(); ++k) {
+            state = (state * 1103515245u + 12345u) & 0x7FFFFFFF;
+            content[k] = static_cast<char>('a' + (state >> 16) % 16);
+        }
         members.push_back(
             {"pic" + std::to_string(i) + ".jpg", content, localTime(2022, 2, 2, 2, 2, 2)});
     }

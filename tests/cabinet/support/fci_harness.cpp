@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -17,12 +21,18 @@ namespace cabtest {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string pattern = std::string(PELMORA_BINARY_DIR) + "/test-tmp-XXXXXX";
     fs::create_directories(PELMORA_BINARY_DIR);
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot create a temporary folder");
-    path_ = buffer.data();
+    // A new folder under a random name; creating it is the test that nobody else has it.
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate =
+            std::string(PELMORA_BINARY_DIR) + "/test-tmp-" + std::to_string(entropy());
+        if (fs::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -53,16 +63,34 @@ std::vector<uint8_t> repetitiveText(size_t size) {
     return bytes;
 }
 
+#ifdef _WIN32
+// The command processor answers the exit status itself.
+FILE* openPipe(const std::string& command) {
+    return _popen(command.c_str(), "rb");
+}
+int exitStatus(FILE* pipe) {
+    return _pclose(pipe);
+}
+#else
+FILE* openPipe(const std::string& command) {
+    return popen(command.c_str(), "r");
+}
+int exitStatus(FILE* pipe) {
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
 int runCommand(const std::string& command, std::string* output) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = openPipe(command + " 2>&1");
     if (!pipe) return -1;
     std::string text;
     std::array<char, 4096> chunk;
     size_t got;
     while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) text.append(chunk.data(), got);
-    int status = pclose(pipe);
+    int status = exitStatus(pipe);
     if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 namespace {
@@ -86,6 +114,13 @@ void onFree(void* block) {
     std::free(block);
 }
 
+// Windows' C runtime would translate line ends in files opened without this.
+#ifdef O_BINARY
+constexpr int kBinary = O_BINARY;
+#else
+constexpr int kBinary = 0;
+#endif
+
 int hostFlags(int flags) {
     int host = 0;
     switch (flags & 3) {
@@ -101,7 +136,7 @@ int hostFlags(int flags) {
     if (flags & CAB_O_CREAT) host |= O_CREAT;
     if (flags & CAB_O_TRUNC) host |= O_TRUNC;
     if (flags & CAB_O_EXCL) host |= O_EXCL;
-    return host;
+    return host | kBinary;
 }
 
 CabHandle onOpen(char* name, int flags, int, int* err, void* user) {
@@ -197,7 +232,7 @@ int32_t onStatusCall(unsigned type, uint32_t cb1, uint32_t cb2, void* user) {
 CabHandle onOpenInfo(char* name, unsigned short* date, unsigned short* time,
                      unsigned short* attribs, int* err, void* user) {
     FciSession* s = sessionOf(user);
-    int fd = ::open(name, O_RDONLY);
+    int fd = ::open(name, O_RDONLY | kBinary);
     if (fd < 0) {
         *err = errno;
         return -1;
@@ -216,6 +251,10 @@ FciSession::FciSession(const std::string& folder) : folder_(folder) {
     std::snprintf(parameters.szCabPath, sizeof parameters.szCabPath, "%s/", folder.c_str());
     parameters.iCab = 1;
     parameters.setID = 1234;
+    // No limit of the test's own: the largest cabinet and folder the format allows (the
+    // published contract gives 0 no meaning of "unlimited").
+    parameters.cb = 0x7FFFFFFF;
+    parameters.cbFolderThresh = 0x7FFFFFFF;
 }
 
 FciSession::~FciSession() {

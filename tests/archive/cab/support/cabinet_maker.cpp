@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 namespace testsupport {
 namespace {
 
+std::string cabtoolCommand(const fs::path& folder, const std::string& arguments);
+
 #ifdef _WIN32
 // Windows' command processor: double quotes; no peer tools, so our own cabtool.exe writes
 // every kind of fixture (its stored and MSZIP output stand in for gcab's).
@@ -20,32 +22,46 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+std::string inFolder(const fs::path& folder) {
+    return "cd /d " + quoted(folder.string()) + " && ";
+}
+
+const char* const kCabtool = PELMORA_BINARY_DIR "/bin/cabtool.exe";
+const char* const kQuiet = " >NUL";
+
 std::string cabinetCommand(CabMaker maker, const fs::path& source, const fs::path& cabinet,
                            const std::string& list) {
     const char* method = maker == CabMaker::CabtoolLzx  ? "lzx:21"
                          : maker == CabMaker::GcabMszip ? "mszip"
                                                         : "none";
-    return "cd /d " + quoted(source.string()) + " && " +
-           quoted(PELMORA_BINARY_DIR "/bin/cabtool.exe") + " create -z " + method + " " +
-           quoted(cabinet.string()) + list + " >NUL";
+    return cabtoolCommand(
+        source, std::string("create -z ") + method + " " + quoted(cabinet.string()) + list);
 }
 #else
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+std::string inFolder(const fs::path& folder) {
+    return "cd " + quoted(folder.string()) + " && ";
+}
+
+const char* const kCabtool = PELMORA_BINARY_DIR "/bin/cabtool";
+const char* const kQuiet = " >/dev/null";
+
 std::string cabinetCommand(CabMaker maker, const fs::path& source, const fs::path& cabinet,
                            const std::string& list) {
-    if (maker == CabMaker::CabtoolLzx) {
-        return "cd " + quoted(source.string()) + " && " +
-               quoted(PELMORA_BINARY_DIR "/bin/cabtool") + " create -z lzx:21 " +
-               quoted(cabinet.string()) + list + " >/dev/null";
-    }
-    return "cd " + quoted(source.string()) + " && gcab -c " +
-           (maker == CabMaker::GcabMszip ? "-z " : "") + quoted(cabinet.string()) + list +
-           " >/dev/null";
+    if (maker == CabMaker::CabtoolLzx)
+        return cabtoolCommand(source, "create -z lzx:21 " + quoted(cabinet.string()) + list);
+    return inFolder(source) + "gcab -c " + (maker == CabMaker::GcabMszip ? "-z " : "") +
+           quoted(cabinet.string()) + list + kQuiet;
 }
 #endif
+
+// cabtool run in the folder, its report thrown away.
+std::string cabtoolCommand(const fs::path& folder, const std::string& arguments) {
+    return inFolder(folder) + quoted(kCabtool) + " " + arguments + kQuiet;
+}
 
 std::string diskName(std::string stored) {
     std::replace(stored.begin(), stored.end(), '\\', '/');
@@ -111,6 +127,10 @@ fs::path makeCabinet(const fs::path& folder, const std::string& name,
     }
     fs::remove_all(source);
     return cabinet;
+}
+
+int runCabtool(const fs::path& folder, const std::string& arguments) {
+    return run(cabtoolCommand(folder, arguments));
 }
 
 std::size_t attributeOffset(const std::vector<uint8_t>& cabinet, const std::string& storedName) {

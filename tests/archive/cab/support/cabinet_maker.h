@@ -24,6 +24,10 @@ const char* makerName(CabMaker maker);
 std::filesystem::path makeCabinet(const std::filesystem::path& folder, const std::string& name,
                                   const std::vector<CabMember>& members, CabMaker maker);
 
+// Runs our cabtool in the folder with the arguments (names without spaces or quotes), through
+// the platform's command processor; its exit status.
+int runCabtool(const std::filesystem::path& folder, const std::string& arguments);
+
 // A theme pack as Windows ships them: two wallpapers in a folder and the theme file.
 std::vector<CabMember> themePackMembers();
 
