@@ -14,7 +14,10 @@
 #include "archive/cab/ab_code_page.h"
 #include "archive/core/ab_exceptions.h"
 #include "support/cabinet_maker.h"
+#include "support/file_state.h"
 #include "support/file_table_order.h"
+#include "support/files.h"
+#include "support/process.h"
 #include "support/scratch_folder.h"
 
 using namespace testsupport;
@@ -53,7 +56,7 @@ std::size_t entriesIn(const fs::path& folder) {
 class CabArchiveByMakerTest : public ::testing::TestWithParam<CabMaker> {
 protected:
     ScratchFolder folder;
-    fs::path pack = makeCabinet(folder.path(), "Autumn.themepack", themePackMembers(), GetParam());
+    fs::path pack = makeCabinet(folder.path() / "Autumn.themepack", themePackMembers(), GetParam());
 };
 
 TEST_P(CabArchiveByMakerTest, ListsMembersAndCabinetFacts) {
@@ -71,7 +74,7 @@ TEST_P(CabArchiveByMakerTest, ListsMembersAndCabinetFacts) {
         EXPECT_FALSE(item->PartialFile());
         EXPECT_FALSE(item->IsDirectory());
         EXPECT_EQ(item->CompressedSize(), 0);
-        const std::tm t = localCalendar(expected[i].modified);
+        const std::tm t = localCalendar(*expected[i].modified);
         EXPECT_EQ(item->LastModFileDate(),
                   ((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
         EXPECT_EQ(item->LastModFileTime(), (t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
@@ -93,9 +96,9 @@ TEST_P(CabArchiveByMakerTest, ExtractsAMemberToAFileWithItsTime) {
     open.archive.SetBaseDirectory(u16(out));
     open.archive.ExtractAt(1, u"");
     auto expected = themePackMembers()[1];
-    EXPECT_EQ(readFile(out / "img2.PNG"),
+    EXPECT_EQ(readBytes(out / "img2.PNG"),
               std::vector<uint8_t>(expected.content.begin(), expected.content.end()));
-    EXPECT_EQ(modifiedUnixSeconds(out / "img2.PNG"), expected.modified);
+    EXPECT_EQ(modifiedUnixSeconds(out / "img2.PNG"), *expected.modified);
     EXPECT_TRUE(open.failures.empty());
     EXPECT_EQ(entriesIn(out), 1u);
 }
@@ -129,11 +132,11 @@ protected:
 TEST_F(CabArchiveTest, NonAsciiNamesDecodeByTheUtf8Flag) {
     // gcab stores a non-ASCII name as UTF-8 and sets the flag; the same bytes without the flag
     // are read in the narrow code page.
-    fs::path cabinet = makeCabinet(folder.path(), "names.cab",
+    fs::path cabinet = makeCabinet(folder.path() / "names.cab",
                                    {{"Caf\xC3\xA9.jpg", "x", localTime(2020, 1, 1, 0, 0, 0)}},
                                    CabMaker::GcabStored);
     ASSERT_FALSE(cabinet.empty());
-    std::vector<uint8_t> bytes = readFile(cabinet);
+    std::vector<uint8_t> bytes = readBytes(cabinet);
     std::size_t at = attributeOffset(bytes, "Caf\xC3\xA9.jpg");
     ASSERT_NE(at, std::string::npos);
     ASSERT_NE(bytes[at] & 0x80, 0);
@@ -158,10 +161,10 @@ TEST_F(CabArchiveTest, NonAsciiNamesDecodeByTheUtf8Flag) {
 
 TEST_F(CabArchiveTest, ReadOnlyMemberYieldsAReadOnlyFileThatASecondRunReplaces) {
     fs::path cabinet =
-        makeCabinet(folder.path(), "ro.cab",
+        makeCabinet(folder.path() / "ro.cab",
                     {{"locked.jpg", "data", localTime(2020, 1, 1, 0, 0, 0)}}, CabMaker::GcabMszip);
     ASSERT_FALSE(cabinet.empty());
-    std::vector<uint8_t> bytes = readFile(cabinet);
+    std::vector<uint8_t> bytes = readBytes(cabinet);
     std::size_t at = attributeOffset(bytes, "locked.jpg");
     bytes[at] |= 0x01;
     writeFile(cabinet, bytes);
@@ -179,7 +182,7 @@ TEST_F(CabArchiveTest, ReadOnlyMemberYieldsAReadOnlyFileThatASecondRunReplaces) 
     fs::permissions(out / "locked.jpg", fs::perms::owner_write, fs::perm_options::remove);
     open.archive.ExtractFiles(u"*.jpg");
     EXPECT_TRUE(open.failures.empty());
-    EXPECT_EQ(readFile(out / "locked.jpg"), (std::vector<uint8_t>{'d', 'a', 't', 'a'}));
+    EXPECT_EQ(readBytes(out / "locked.jpg"), (std::vector<uint8_t>{'d', 'a', 't', 'a'}));
     EXPECT_FALSE(isWritable(out / "locked.jpg"));
     EXPECT_EQ(entriesIn(out), 1u);
 }
@@ -188,10 +191,10 @@ TEST_F(CabArchiveTest, DamagedMemberLeavesTheOlderFileAndNoPartialOne) {
     std::string big(200000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 31 + i / 7) % 256);
     fs::path cabinet =
-        makeCabinet(folder.path(), "bad.cab", {{"pic.jpg", big, localTime(2020, 1, 1, 0, 0, 0)}},
+        makeCabinet(folder.path() / "bad.cab", {{"pic.jpg", big, localTime(2020, 1, 1, 0, 0, 0)}},
                     CabMaker::GcabMszip);
     ASSERT_FALSE(cabinet.empty());
-    std::vector<uint8_t> bytes = readFile(cabinet);
+    std::vector<uint8_t> bytes = readBytes(cabinet);
     // A quarter of the file from its middle: well past the header and file table whatever
     // size the maker compressed to, inside the member's data.
     for (std::size_t i = bytes.size() / 2; i < bytes.size() * 3 / 4; ++i) bytes[i] ^= 0xA5;
@@ -205,7 +208,7 @@ TEST_F(CabArchiveTest, DamagedMemberLeavesTheOlderFileAndNoPartialOne) {
     ASSERT_EQ(open.failures.size(), 1u);
     EXPECT_EQ(open.failures[0].errorClass, ecCabError);
     EXPECT_NE(open.failures[0].errorCode, 0);
-    EXPECT_EQ(readFile(out / "pic.jpg").size(), 17u);
+    EXPECT_EQ(readBytes(out / "pic.jpg").size(), 17u);
     EXPECT_EQ(entriesIn(out), 1u);
 }
 
@@ -296,7 +299,7 @@ protected:
             "' && '" PELMORA_BINARY_DIR
             "/bin/cabtool' create -z none -s 120k pack.cab a.jpg big.jpg >/dev/null";
 #endif
-        ASSERT_EQ(run(command), 0);
+        ASSERT_EQ(runShell(command), 0);
         fs::remove(folder / "a.jpg");
         fs::remove(folder / "big.jpg");
         fs::rename(folder / "pack.c01", folder / "PACK.C01");
@@ -315,7 +318,7 @@ TEST_F(CabinetSetTest, NextCabinetsAreFoundWhateverTheirLetterCase) {
     open.archive.SetBaseDirectory(u16(folder / "out"));
     open.archive.ExtractFiles(u"big.jpg");
     EXPECT_TRUE(open.failures.empty());
-    EXPECT_EQ(readFile(folder / "out" / "big.jpg"), std::vector<uint8_t>(big.begin(), big.end()));
+    EXPECT_EQ(readBytes(folder / "out" / "big.jpg"), std::vector<uint8_t>(big.begin(), big.end()));
 }
 
 TEST_F(CabinetSetTest, ALaterCabinetListsTheContinuedMemberAsPartial) {
@@ -372,10 +375,10 @@ TEST_P(CabWriterTest, BuildsACabinetThatReadsBack) {
         EXPECT_EQ(open.failures[0].errorCode, 7);
     }  // closing the archive finishes the cabinet
     ASSERT_TRUE(fs::exists(cabinet));
-    ASSERT_EQ(run("cabextract -q -d '" + (folder / "peer").string() + "' '" + cabinet.string() +
-                  "' >/dev/null"),
+    ASSERT_EQ(runShell("cabextract -q -d '" + (folder / "peer").string() + "' '" +
+                       cabinet.string() + "' >/dev/null"),
               0);
-    EXPECT_EQ(readFile(folder / "peer" / "img1.jpg"), readFile(folder / "src" / "img1.jpg"));
+    EXPECT_EQ(readBytes(folder / "peer" / "img1.jpg"), readBytes(folder / "src" / "img1.jpg"));
 
     OpenCabinet back(cabinet);
     back.archive.Load();
@@ -396,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(Compression, CabWriterTest,
 
 TEST(CabWriterModeTest, AddingToAnArchiveOpenedForReadingIsReported) {
     ScratchFolder folder;
-    fs::path pack = makeCabinet(folder.path(), "p.cab", themePackMembers(), CabMaker::GcabStored);
+    fs::path pack = makeCabinet(folder.path() / "p.cab", themePackMembers(), CabMaker::GcabStored);
     writeFile(folder / "extra.jpg", std::string("x"));
     OpenCabinet open(pack);
     open.archive.Load();
@@ -476,10 +479,11 @@ protected:
             names += ' ';
             names += name;
         }
-        ASSERT_EQ(run("cd '" + folder.path().string() +
-                      "' && '" PELMORA_BINARY_DIR "/bin/cabtool' create -z none -s 50k set.cab" +
-                      names + " >/dev/null"),
-                  0);
+        ASSERT_EQ(
+            runShell("cd '" + folder.path().string() +
+                     "' && '" PELMORA_BINARY_DIR "/bin/cabtool' create -z none -s 50k set.cab" +
+                     names + " >/dev/null"),
+            0);
         for (int i = 1; i <= kMembers; ++i) fs::remove(folder / setMemberName(i));
         fs::create_directory(out);
     }
@@ -498,14 +502,14 @@ TEST_F(WholeSetTest, ExtractingTheFirstCabinetExtractsEveryMemberAsCabextractDoe
     open.archive.ExtractFiles(u"*.jpg");
     EXPECT_TRUE(open.failures.empty());
     fs::path peer = folder / "peer";
-    ASSERT_EQ(run("cabextract -q -d '" + peer.string() + "' '" + (folder / "set.cab").string() +
-                  "' >/dev/null"),
+    ASSERT_EQ(runShell("cabextract -q -d '" + peer.string() + "' '" +
+                       (folder / "set.cab").string() + "' >/dev/null"),
               0);
     for (int i = 1; i <= kMembers; ++i) {
         const std::string name = setMemberName(i);
         SCOPED_TRACE(name);
-        EXPECT_EQ(readFile(out / name), readFile(peer / name));
-        EXPECT_EQ(readFile(out / name),
+        EXPECT_EQ(readBytes(out / name), readBytes(peer / name));
+        EXPECT_EQ(readBytes(out / name),
                   std::vector<uint8_t>(contents[i - 1].begin(), contents[i - 1].end()));
     }
 }
@@ -573,7 +577,7 @@ TEST_P(ChangedCabinetTest, MembersFromItFailAndWriteNothing) {
     open.archive.Load();
     open.archive.SetBaseDirectory(u16(out));
     // The same bytes with a newer time stand for a cabinet written again by another program.
-    std::vector<uint8_t> bytes = readFile(folder / c.cabinet);
+    std::vector<uint8_t> bytes = readBytes(folder / c.cabinet);
     if (c.inPlace) {
         writeFile(folder / c.cabinet, bytes);
         fs::last_write_time(folder / c.cabinet, fs::file_time_type::clock::now());
@@ -619,9 +623,9 @@ protected:
             members.push_back({"pic" + std::to_string(i) + ".jpg", content,
                                localTime(2021, 1 + i % 12, 1 + i, 10, 0, 0)});
         }
-        fs::path made = makeCabinet(folder.path(), "inorder.cab", members, GetParam().maker);
+        fs::path made = makeCabinet(folder.path() / "inorder.cab", members, GetParam().maker);
         ASSERT_FALSE(made.empty());
-        writeFile(pack, reorderFileTable(readFile(made), GetParam().order(kMembers)));
+        writeFile(pack, reorderFileTable(readBytes(made), GetParam().order(kMembers)));
         fs::create_directory(out);
         expected = members;
     }
@@ -643,9 +647,9 @@ TEST_P(OutOfOrderTest, EveryMemberComesOutWhole) {
     EXPECT_EQ(entriesIn(out), static_cast<std::size_t>(kMembers));  // no temporary file left
     for (const CabMember& member : expected) {
         SCOPED_TRACE(member.storedName);
-        EXPECT_EQ(readFile(out / member.storedName),
+        EXPECT_EQ(readBytes(out / member.storedName),
                   std::vector<uint8_t>(member.content.begin(), member.content.end()));
-        EXPECT_EQ(modifiedUnixSeconds(out / member.storedName), member.modified);
+        EXPECT_EQ(modifiedUnixSeconds(out / member.storedName), *member.modified);
     }
 }
 
@@ -690,9 +694,9 @@ TEST(OutOfOrderDamageTest, FailsTheSameMembersAsTheInOrderPack) {
         members.push_back(
             {"pic" + std::to_string(i) + ".jpg", content, localTime(2022, 2, 2, 2, 2, 2)});
     }
-    fs::path made = makeCabinet(folder.path(), "made.cab", members, CabMaker::GcabMszip);
+    fs::path made = makeCabinet(folder.path() / "made.cab", members, CabMaker::GcabMszip);
     ASSERT_FALSE(made.empty());
-    std::vector<uint8_t> bytes = readFile(made);
+    std::vector<uint8_t> bytes = readBytes(made);
     for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 1000; ++i) bytes[i] ^= 0xA5;
     writeFile(folder / "inorder.cab", bytes);
     writeFile(folder / "reverse.cab", reorderFileTable(bytes, reverseOrder(12)));
@@ -706,7 +710,7 @@ TEST(OutOfOrderDamageTest, FailsTheSameMembersAsTheInOrderPack) {
         open.archive.ExtractFiles(u"*.jpg");
         std::map<std::string, std::vector<uint8_t>> result;
         for (const auto& entry : fs::directory_iterator(out))
-            result[entry.path().filename().string()] = readFile(entry.path());
+            result[entry.path().filename().string()] = readBytes(entry.path());
         std::set<std::u16string> failed;
         for (const Failure& f : open.failures) failed.insert(f.name);
         return std::make_pair(result, failed);

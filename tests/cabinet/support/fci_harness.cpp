@@ -16,55 +16,6 @@
 namespace cabtest {
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string pattern = std::string(PELMORA_BINARY_DIR) + "/test-tmp-XXXXXX";
-    fs::create_directories(PELMORA_BINARY_DIR);
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot create a temporary folder");
-    path_ = buffer.data();
-}
-
-TempDir::~TempDir() {
-    if (std::getenv("PELMORA_KEEP_TEST_FILES")) return;  // for looking into a failure
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
-    return bytes;
-}
-
-std::vector<uint8_t> repetitiveText(size_t size) {
-    static const char kLine[] = "All work and no play makes Jack a dull boy. 0123456789\n";
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(kLine[i % (sizeof kLine - 1)]);
-    return bytes;
-}
-
-int runCommand(const std::string& command, std::string* output) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    std::string text;
-    std::array<char, 4096> chunk;
-    size_t got;
-    while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) text.append(chunk.data(), got);
-    int status = pclose(pipe);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 namespace {
 
 FciSession* sessionOf(void* user) {
