@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <cstdint>
@@ -186,5 +187,19 @@ inline FailingPack makeFailingPack(const QString& pack, const QString& target, M
     }
     return made;
 }
+
+// A scratch folder holding "Damaged.themepack", made to fail in part with the fault; its
+// target folder "Damaged" lies beside it.
+struct DamagedPackScratch {
+    explicit DamagedPackScratch(MemberFault fault)
+        : pack(scratch.filePath(QStringLiteral("Damaged.themepack"))),
+          target(scratch.filePath(QStringLiteral("Damaged"))),
+          made(makeFailingPack(pack, target, fault)) {}
+
+    QTemporaryDir scratch;
+    QString pack;
+    QString target;
+    FailingPack made;  // nothing failing when the pack could not be made
+};
 
 }  // namespace packmaker
