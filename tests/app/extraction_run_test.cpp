@@ -238,10 +238,10 @@ void ExtractionRunTest::membersThatFailMakeTheirPackFail_data() {
 
 void ExtractionRunTest::membersThatFailMakeTheirPackFail() {
     QFETCH(MemberFault, fault);
-    QTemporaryDir scratch;
-    const QString pack = scratch.filePath("Damaged.themepack");
-    const QString target = scratch.filePath("Damaged");
-    const packmaker::FailingPack made = packmaker::makeFailingPack(pack, target, fault);
+    const packmaker::DamagedPackScratch damaged(fault);
+    const QString& pack = damaged.pack;
+    const QString& target = damaged.target;
+    const packmaker::FailingPack& made = damaged.made;
     QVERIFY(!made.failing.isEmpty());
     RunRig rig;
     rig.admit(pack);

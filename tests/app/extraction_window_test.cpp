@@ -169,13 +169,13 @@ void ExtractionWindowTest::packsWithFailedMembersEndInTheFailureLabel_data() {
 
 void ExtractionWindowTest::packsWithFailedMembersEndInTheFailureLabel() {
     QFETCH(MemberFault, fault);
-    QTemporaryDir scratch;
-    const QString good = scratch.filePath("Good.themepack");
-    const QString damaged = scratch.filePath("Damaged.themepack");
-    QVERIFY(packmaker::makePack(good, {{"g.jpg", "g"}}));
-    const packmaker::FailingPack made =
-        packmaker::makeFailingPack(damaged, scratch.filePath("Damaged"), fault);
+    const packmaker::DamagedPackScratch fixture(fault);
+    const QTemporaryDir& scratch = fixture.scratch;
+    const QString& damaged = fixture.pack;
+    const packmaker::FailingPack& made = fixture.made;
     QVERIFY(!made.failing.isEmpty());
+    const QString good = scratch.filePath("Good.themepack");
+    QVERIFY(packmaker::makePack(good, {{"g.jpg", "g"}}));
     TForm1 form(quietServices());
     QStringList shown;
     connect(&form, &TForm1::statusShown, [&](const QString& text) { shown << text; });

@@ -5,16 +5,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "checksum.h"
+#include "support/cabinet_maker.h"
+#include "support/files.h"
 
 namespace packmaker {
 
@@ -23,36 +29,46 @@ struct Member {
     QByteArray content;
 };
 
+// Qt's spellings of the shared fixture helpers, for QVERIFY and QCOMPARE.
+inline std::filesystem::path diskPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
 inline bool writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    try {
+        testsupport::writeFile(diskPath(path), std::string_view(content.data(), content.size()));
+        return true;
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+        return false;
+    }
 }
 
 inline QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    try {
+        return QByteArray::fromStdString(testsupport::readFile(diskPath(path)));
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+        return QByteArray();
+    }
 }
 
-// Packs the members with cabtool into pack, compressed as cabtool's -z option says;
-// answers whether it worked.
+// Packs the members with the maker (cabtool's LZX unless told) into pack; answers whether it
+// worked.
 inline bool makePack(const QString& pack, const std::vector<Member>& members,
-                     const QString& compression = QStringLiteral("lzx:21")) {
-    QDir staging(QFileInfo(pack).absolutePath() + "/.staging-" + QFileInfo(pack).fileName());
-    staging.mkpath(QStringLiteral("."));
-    QStringList args{QStringLiteral("create"), QStringLiteral("-z"), compression,
-                     QFileInfo(pack).absoluteFilePath()};
+                     testsupport::CabMaker maker = testsupport::CabMaker::CabtoolLzx) {
+    std::vector<testsupport::CabMember> cabMembers;
     for (const Member& member : members) {
-        if (!writeFile(staging.filePath(member.storedName), member.content)) return false;
-        args << member.storedName;
+        cabMembers.emplace_back(member.storedName.toStdString(),
+                                std::string_view(member.content.data(), member.content.size()));
     }
-    QProcess cabtool;
-    cabtool.setWorkingDirectory(staging.path());
-    cabtool.start(QStringLiteral(PELMORA_BINARY_DIR "/bin/cabtool"), args);
-    const bool made = cabtool.waitForFinished(60000) &&
-                      cabtool.exitStatus() == QProcess::NormalExit && cabtool.exitCode() == 0;
-    staging.removeRecursively();
-    return made;
+    try {
+        testsupport::makeCabinet(diskPath(pack), cabMembers, maker);
+        return true;
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+        return false;
+    }
 }
 
 // The files under folder, relative to it, sorted.
@@ -149,7 +165,8 @@ inline FailingPack makeFailingPack(const QString& pack, const QString& target, M
                                 compressible ? prose(2500, i) : noise(40000, 7 + i)});
     }
     if (!makePack(pack, made.members,
-                  compressible ? QStringLiteral("mszip") : QStringLiteral("lzx:21"))) {
+                  compressible ? testsupport::CabMaker::CabtoolMszip
+                               : testsupport::CabMaker::CabtoolLzx)) {
         return {};
     }
     switch (fault) {
@@ -170,5 +187,19 @@ inline FailingPack makeFailingPack(const QString& pack, const QString& target, M
     }
     return made;
 }
+
+// A scratch folder holding "Damaged.themepack", made to fail in part with the fault; its
+// target folder "Damaged" lies beside it.
+struct DamagedPackScratch {
+    explicit DamagedPackScratch(MemberFault fault)
+        : pack(scratch.filePath(QStringLiteral("Damaged.themepack"))),
+          target(scratch.filePath(QStringLiteral("Damaged"))),
+          made(makeFailingPack(pack, target, fault)) {}
+
+    QTemporaryDir scratch;
+    QString pack;
+    QString target;
+    FailingPack made;  // nothing failing when the pack could not be made
+};
 
 }  // namespace packmaker

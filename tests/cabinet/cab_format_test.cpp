@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/cab_reader.h"
+#include "support/files.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(CabFormatTest, ReadsSetNamesAndContinuedFolders) {
 // Every proper prefix of a good cabinet's directory is reported as truncated, never as good
 // and never read past its end.
 TEST(CabFormatTest, PrefixesOfADirectoryAreTruncated) {
-    auto bytes = cabtest::readWholeFile(cabtest::corpusPath("cabd/reserve_HFD.cab"));
+    auto bytes = testsupport::readBytes(cabtest::corpusPath("cabd/reserve_HFD.cab"));
     size_t end = 0;
     ASSERT_EQ(cabinet::measureCabDirectory(bytes.data(), bytes.size(), end), ParseStatus::ok);
     for (size_t n = 4; n < end; ++n) {

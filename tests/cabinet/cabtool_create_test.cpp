@@ -8,11 +8,15 @@
 
 #include "support/cab_reader.h"
 #include "support/fci_harness.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/sample_bytes.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cabtest::TempDir;
+using testsupport::ScratchFolder;
 
 const std::string kCabtool = std::string(PELMORA_BINARY_DIR) + "/bin/cabtool";
 
@@ -24,19 +28,21 @@ struct InputFile {
 std::vector<InputFile> inputFiles() {
     return {{"empty.txt", {}},
             {"tiny.txt", {'o', 'k', '\n'}},
-            {"photos/noise.jpg", cabtest::randomBytes(150000, 21)},
-            {"docs/text.txt", cabtest::repetitiveText(400000)},
-            {"docs/caf\xC3\xA9.txt", cabtest::repetitiveText(1000)}};
+            {"photos/noise.jpg", testsupport::noise(150000, 21)},
+            {"docs/text.txt", testsupport::repetitiveText(400000)},
+            {"docs/caf\xC3\xA9.txt", testsupport::repetitiveText(1000)}};
 }
 
 // Runs `command` in `folder`; answers the exit status, with the output in `output`.
 int runIn(const std::string& folder, const std::string& command, std::string& output) {
-    return cabtest::runCommand("cd '" + folder + "' && " + command, &output);
+    const auto run = testsupport::runCaptured("cd '" + folder + "' && " + command);
+    output = run.out + run.err;
+    return run.status;
 }
 
 std::string compareFile(const std::string& path, const std::vector<uint8_t>& expected) {
     if (!fs::exists(path)) return "missing";
-    return cabtest::readWholeFile(path) == expected ? "" : "differs";
+    return testsupport::readBytes(path) == expected ? "" : "differs";
 }
 
 struct CreateCase {
@@ -49,12 +55,12 @@ class CabtoolCreateTest : public ::testing::TestWithParam<CreateCase> {};
 
 TEST_P(CabtoolCreateTest, PeersAndCabtoolExtractExactlyTheInput) {
     const auto& c = GetParam();
-    TempDir dir;
+    ScratchFolder dir;
     auto files = inputFiles();
     std::string args;
     for (const auto& f : files) {
         fs::create_directories(fs::path(dir.file("in/" + f.path)).parent_path());
-        cabtest::writeFile(dir.file("in/" + f.path), f.bytes);
+        testsupport::writeFile(dir.file("in/" + f.path), f.bytes);
         args += " '" + f.path + "'";
     }
     std::string output;
@@ -143,15 +149,15 @@ class CabtoolCreateErrorTest : public ::testing::TestWithParam<BadCreateCase> {}
 // Bad input: a clear message, exit status 1, and the existing out.cab untouched.
 TEST_P(CabtoolCreateErrorTest, FailsClearlyAndKeepsTheExistingCabinet) {
     const auto& c = GetParam();
-    TempDir dir;
-    cabtest::writeFile(dir.file("a.txt"), cabtest::repetitiveText(100000));
+    ScratchFolder dir;
+    testsupport::writeFile(dir.file("a.txt"), testsupport::repetitiveText(100000));
     fs::create_directories(dir.file("sub"));
     std::vector<uint8_t> previous = {'o', 'l', 'd'};
-    cabtest::writeFile(dir.file("out.cab"), previous);
+    testsupport::writeFile(dir.file("out.cab"), previous);
     std::string output;
     EXPECT_EQ(runIn(dir.path(), kCabtool + " create " + c.arguments, output), 1) << output;
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
-    EXPECT_EQ(cabtest::readWholeFile(dir.file("out.cab")), previous);
+    EXPECT_EQ(testsupport::readBytes(dir.file("out.cab")), previous);
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "a.txt" || name == "sub" || name == "out.cab") << name;

@@ -7,18 +7,20 @@
 #include "../util/support/stored_name_cases.h"
 #include "support/cab_reader.h"
 #include "support/cabinet_image.h"
-#include "support/process_output.h"
-#include "support/run_tool.h"
-#include "support/temp_folder.h"
+#include "support/cabinet_maker.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/sample_bytes.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
-using cabinet::testing::shellQuote;
-using cabtest::runTool;
-using cabtest::TempFolder;
+using testsupport::runCaptured;
+using testsupport::ScratchFolder;
+using testsupport::shellQuote;
 
 std::string cabtool(const std::string& arguments) {
-    return shellQuote(cabtest::cabtoolPath()) + " " + arguments;
+    return shellQuote(testsupport::builtProgram("cabtool")) + " " + arguments;
 }
 
 std::string quoted(const std::filesystem::path& p) {
@@ -34,11 +36,12 @@ void renameMember(std::vector<uint8_t>& cab, const std::string& from, const std:
 }
 
 TEST(CabtoolTest, ListsSizeDateTimeAttributesAndName) {
-    TempFolder temp;
-    auto cab = cabtest::makeGcabCabinet(
-        temp.path(), "t.cab",
-        {{"a.txt", {'h', 'e', 'l', 'l', 'o'}}, {"sub/b.txt", cabtest::sampleText(70000, 1)}}, true);
-    auto run = runTool(cabtool("list " + quoted(cab)));
+    ScratchFolder temp;
+    auto cab = testsupport::makeCabinet(
+        temp.path() / "t.cab",
+        {{"a.txt", {'h', 'e', 'l', 'l', 'o'}}, {"sub/b.txt", testsupport::sampleText(70000, 1)}},
+        testsupport::CabMaker::GcabMszip);
+    auto run = runCaptured(cabtool("list " + quoted(cab)));
     ASSERT_EQ(run.status, 0) << run.err;
     // size, YYYY-MM-DD, HH:MM:SS, seven attribute letters or '-', stored name
     auto wellFormed = [](const std::string& date, const std::string& time,
@@ -61,50 +64,53 @@ TEST(CabtoolTest, ListsSizeDateTimeAttributesAndName) {
 }
 
 TEST(CabtoolTest, ExtractRecreatesStoredFoldersAndStampsTheTime) {
-    TempFolder temp;
-    auto text = cabtest::sampleText(70000, 1);
-    auto cab = cabtest::makeGcabCabinet(temp.path(), "t.cab",
-                                        {{"a.txt", {'h', 'i'}}, {"sub/deeper/b.txt", text}}, true);
-    auto source = temp.path() / "t.cab.members" / "sub/deeper/b.txt";
-    auto run = runTool(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(cab)));
+    ScratchFolder temp;
+    auto text = testsupport::sampleText(70000, 1);
+    const std::time_t written = testsupport::localTime(2021, 6, 5, 14, 30, 12);
+    auto cab = testsupport::makeCabinet(
+        temp.path() / "t.cab", {{"a.txt", {'h', 'i'}}, {"sub/deeper/b.txt", text, written}},
+        testsupport::CabMaker::GcabMszip);
+    auto run = runCaptured(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(cab)));
     ASSERT_EQ(run.status, 0) << run.err;
-    auto tree = cabtest::readTree(temp / "out");
+    auto tree = testsupport::readTree(temp / "out");
     EXPECT_EQ(tree.size(), 2u);
     EXPECT_EQ(tree["sub/deeper/b.txt"], text);
     EXPECT_EQ(tree["a.txt"], (std::vector<uint8_t>{'h', 'i'}));
     auto stamped = std::filesystem::last_write_time(temp / "out/sub/deeper/b.txt");
-    auto original = std::filesystem::last_write_time(source);
+    auto original =
+        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(written));
     EXPECT_LE(std::chrono::abs(stamped - original), std::chrono::seconds(2));
 }
 
 TEST(CabtoolTest, ExtractToStandardOutputWritesTheNamedMember) {
-    TempFolder temp;
-    auto text = cabtest::sampleText(50000, 4);
-    auto cab =
-        cabtest::makeGcabCabinet(temp.path(), "t.cab", {{"a.txt", {'x'}}, {"b.txt", text}}, true);
-    auto run = runTool(cabtool("extract -p " + quoted(cab) + " b.txt"));
+    ScratchFolder temp;
+    auto text = testsupport::sampleText(50000, 4);
+    auto cab = testsupport::makeCabinet(temp.path() / "t.cab", {{"a.txt", {'x'}}, {"b.txt", text}},
+                                        testsupport::CabMaker::GcabMszip);
+    auto run = runCaptured(cabtool("extract -p " + quoted(cab) + " b.txt"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(std::vector<uint8_t>(run.out.begin(), run.out.end()), text);
 }
 
 TEST(CabtoolTest, RefusesNamesThatLeaveTheOutputFolder) {
-    TempFolder temp;
-    auto made = cabtest::makeGcabCabinet(temp.path(), "made.cab",
+    ScratchFolder temp;
+    auto made = testsupport::makeCabinet(temp.path() / "made.cab",
                                          {{"x1234567.txt", {'1'}},
                                           {"y1234567.txt", {'2'}},
                                           {"z1234567.txt", {'3'}},
                                           {"w1234567.txt", {'4'}},
                                           {"good.txt", {'5'}}},
-                                         false);
-    auto bytes = cabtest::readWholeFile(made.string());
+                                         testsupport::CabMaker::GcabStored);
+    auto bytes = testsupport::readBytes(made.string());
     renameMember(bytes, "x1234567.txt", "..\\..\\e1.txt");
     renameMember(bytes, "y1234567.txt", "C:\\e2345.txt");
     renameMember(bytes, "z1234567.txt", "/tmp/zz1.txt");
     renameMember(bytes, "w1234567.txt", "sub/../../e4");
-    cabtest::writeFile(temp / "box/evil.cab", bytes);
+    testsupport::writeFile(temp / "box/evil.cab", bytes);
 
     auto out = temp / "box/out";
-    auto run = runTool(cabtool("extract -d " + quoted(out) + " " + quoted(temp / "box/evil.cab")));
+    auto run =
+        runCaptured(cabtool("extract -d " + quoted(out) + " " + quoted(temp / "box/evil.cab")));
     EXPECT_EQ(run.status, 1);
     for (const char* refused :
          {"..\\..\\e1.txt", "C:\\e2345.txt", "/tmp/zz1.txt", "sub/../../e4"}) {
@@ -113,23 +119,24 @@ TEST(CabtoolTest, RefusesNamesThatLeaveTheOutputFolder) {
             << run.err;
     }
     EXPECT_NE(run.err.find("FDIERROR_TARGET_FILE"), std::string::npos);
-    auto tree = cabtest::readTree(out);
+    auto tree = testsupport::readTree(out);
     EXPECT_EQ(tree.size(), 1u);
     EXPECT_TRUE(tree.count("good.txt"));
     // Nothing appeared beside the output folder or above it.
-    auto box = cabtest::readTree(temp / "box");
+    auto box = testsupport::readTree(temp / "box");
     EXPECT_EQ(box.size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "e1.txt"));
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "e4"));
 }
 
 TEST(CabtoolTest, DoesNotFollowALinkedFolderOutOfTheOutputFolder) {
-    TempFolder temp;
-    auto cab = cabtest::makeGcabCabinet(temp.path(), "t.cab", {{"sub/x.txt", {'x'}}}, false);
+    ScratchFolder temp;
+    auto cab = testsupport::makeCabinet(temp.path() / "t.cab", {{"sub/x.txt", {'x'}}},
+                                        testsupport::CabMaker::GcabStored);
     std::filesystem::create_directories(temp / "out");
     std::filesystem::create_directories(temp / "elsewhere");
     std::filesystem::create_directory_symlink(temp / "elsewhere", temp / "out/sub");
-    auto run = runTool(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(cab)));
+    auto run = runCaptured(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(cab)));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("sub\\x.txt: refused"), std::string::npos) << run.err;
     EXPECT_TRUE(std::filesystem::is_empty(temp / "elsewhere"));
@@ -137,11 +144,12 @@ TEST(CabtoolTest, DoesNotFollowALinkedFolderOutOfTheOutputFolder) {
 
 // A linked folder is refused even where it points back inside the output folder.
 TEST(CabtoolTest, DoesNotFollowALinkedFolderThatStaysInside) {
-    TempFolder temp;
-    auto cab = cabtest::makeGcabCabinet(temp.path(), "t.cab", {{"sub/x.txt", {'x'}}}, false);
+    ScratchFolder temp;
+    auto cab = testsupport::makeCabinet(temp.path() / "t.cab", {{"sub/x.txt", {'x'}}},
+                                        testsupport::CabMaker::GcabStored);
     std::filesystem::create_directories(temp / "out/real");
     std::filesystem::create_directory_symlink(temp / "out/real", temp / "out/sub");
-    auto run = runTool(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(cab)));
+    auto run = runCaptured(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(cab)));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("sub\\x.txt: refused: a folder on the way is a symbolic link"),
               std::string::npos)
@@ -156,12 +164,12 @@ class CabtoolStoredNameTest : public ::testing::TestWithParam<size_t> {};
 TEST_P(CabtoolStoredNameTest, FollowsTheMemberPathRule) {
     const storednames::Case& c = storednames::cases()[GetParam()];
     const std::string expected = storednames::onThisPlatform(c);
-    TempFolder temp;
-    cabtest::writeFile(temp / "box/t.cab", cabinet::testing::storedCabinetImage(
-                                               {{c.stored, "payload"}, {"good.txt", "good"}}));
-    auto run = runTool(
+    ScratchFolder temp;
+    testsupport::writeFile(temp / "box/t.cab", cabinet::testing::storedCabinetImage(
+                                                   {{c.stored, "payload"}, {"good.txt", "good"}}));
+    auto run = runCaptured(
         cabtool("extract -d " + quoted(temp / "box/out") + " " + quoted(temp / "box/t.cab")));
-    auto tree = cabtest::readTree(temp / "box/out");
+    auto tree = testsupport::readTree(temp / "box/out");
     EXPECT_EQ(tree["good.txt"], (std::vector<uint8_t>{'g', 'o', 'o', 'd'}));
     if (expected == storednames::kLeavesFolder || expected == storednames::kBadCharacters) {
         EXPECT_EQ(run.status, 1);
@@ -179,8 +187,8 @@ TEST_P(CabtoolStoredNameTest, FollowsTheMemberPathRule) {
         EXPECT_EQ(tree.size(), 2u);
     }
     // Nothing beside the output folder or above it.
-    EXPECT_EQ(cabtest::readTree(temp / "box").size(), tree.size() + 1);
-    EXPECT_EQ(cabtest::readTree(temp.path()).size(), tree.size() + 1);
+    EXPECT_EQ(testsupport::readTree(temp / "box").size(), tree.size() + 1);
+    EXPECT_EQ(testsupport::readTree(temp.path()).size(), tree.size() + 1);
 }
 
 // The cases with stored folders kept: cabtool always keeps them.
@@ -197,17 +205,17 @@ INSTANTIATE_TEST_SUITE_P(Names, CabtoolStoredNameTest, ::testing::ValuesIn(cases
 // A stored name holding terminal controls reaches neither the listing nor an error line
 // as such: the controls are escaped.
 TEST(CabtoolTest, ControlCharactersInNamesAreEscapedWhenPrinted) {
-    TempFolder temp;
+    ScratchFolder temp;
     const std::string hostile = "a\x1b]0;owned\x07\x1b[2J.txt";
-    cabtest::writeFile(temp / "t.cab",
-                       cabinet::testing::storedCabinetImage({{hostile, "x"}, {"b.txt", "y"}}));
-    auto list = runTool(cabtool("list " + quoted(temp / "t.cab")));
+    testsupport::writeFile(temp / "t.cab",
+                           cabinet::testing::storedCabinetImage({{hostile, "x"}, {"b.txt", "y"}}));
+    auto list = runCaptured(cabtool("list " + quoted(temp / "t.cab")));
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_NE(list.out.find(" a\\x1b]0;owned\\x07\\x1b[2J.txt\n"), std::string::npos) << list.out;
     EXPECT_EQ(list.out.find('\x1b'), std::string::npos);
 
     auto run =
-        runTool(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(temp / "t.cab")));
+        runCaptured(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(temp / "t.cab")));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(": a\\x1b]0;owned\\x07\\x1b[2J.txt: refused"), std::string::npos)
         << run.err;
@@ -218,22 +226,22 @@ TEST(CabtoolTest, ControlCharactersInNamesAreEscapedWhenPrinted) {
 // A member that fails keeps the file it would have replaced and leaves no partial file; the
 // members before it come out.
 TEST(CabtoolTest, AFailedMemberLeavesTheExistingFileAlone) {
-    TempFolder temp;
-    auto first = cabtest::noise(100000, 1);
-    auto made = cabtest::makeGcabCabinet(
-        temp.path(), "t.cab", {{"first.bin", first}, {"second.bin", cabtest::noise(40000, 2)}},
-        false);
-    auto bytes = cabtest::readWholeFile(made.string());
+    ScratchFolder temp;
+    auto first = testsupport::noise(100000, 1);
+    auto made = testsupport::makeCabinet(
+        temp.path() / "t.cab", {{"first.bin", first}, {"second.bin", testsupport::noise(40000, 2)}},
+        testsupport::CabMaker::GcabStored);
+    auto bytes = testsupport::readBytes(made.string());
     bytes[bytes.size() - 10] ^= 0xFF;  // in the last block: its checksum no longer matches
-    cabtest::writeFile(temp / "bad.cab", bytes);
-    cabtest::writeFile(temp / "out/second.bin", {'g', 'o', 'o', 'd'});
+    testsupport::writeFile(temp / "bad.cab", bytes);
+    testsupport::writeFile(temp / "out/second.bin", {'g', 'o', 'o', 'd'});
 
     auto run =
-        runTool(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(temp / "bad.cab")));
+        runCaptured(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(temp / "bad.cab")));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "cabtool: " + (temp / "bad.cab").string() +
                            ": second.bin: corrupt cabinet (FDIERROR_CORRUPT_CABINET)\n");
-    auto tree = cabtest::readTree(temp / "out");
+    auto tree = testsupport::readTree(temp / "out");
     EXPECT_EQ(tree.size(), 2u) << "a partial file was left behind";
     EXPECT_EQ(tree["second.bin"], (std::vector<uint8_t>{'g', 'o', 'o', 'd'}));
     EXPECT_EQ(tree["first.bin"], first);
@@ -241,21 +249,22 @@ TEST(CabtoolTest, AFailedMemberLeavesTheExistingFileAlone) {
 
 // A damaged folder costs only its own members: the pass is run again past the failed one.
 TEST(CabtoolTest, MembersOfOtherFoldersSurviveADamagedFolder) {
-    TempFolder temp;
+    ScratchFolder temp;
     const std::string original = cabtest::corpusPath("cabd/mszip_lzx_qtm.cab");
     auto cab = cabtest::parseCabinetFile(original);
     auto bytes = cab.bytes;
     bytes[cab.folders[0].dataOffset + cabinet::kCabDataHeaderSize + 4] ^= 0xFF;
-    cabtest::writeFile(temp / "damaged.cab", bytes);
-    auto run =
-        runTool(cabtool("extract -d " + quoted(temp / "out") + " " + quoted(temp / "damaged.cab")));
+    testsupport::writeFile(temp / "damaged.cab", bytes);
+    auto run = runCaptured(
+        cabtool("extract -d " + quoted(temp / "out") + " " + quoted(temp / "damaged.cab")));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("mszip.txt: corrupt cabinet"), std::string::npos) << run.err;
-    auto peer = runTool("cabextract -q -d " + quoted(temp / "peer") + " " + shellQuote(original));
+    auto peer =
+        runCaptured("cabextract -q -d " + quoted(temp / "peer") + " " + shellQuote(original));
     ASSERT_EQ(peer.status, 0);
-    auto expected = cabtest::readTree(temp / "peer");
+    auto expected = testsupport::readTree(temp / "peer");
     expected.erase("mszip.txt");
-    EXPECT_EQ(cabtest::readTree(temp / "out"), expected);
+    EXPECT_EQ(testsupport::readTree(temp / "out"), expected);
 }
 
 struct FailureCase {
@@ -268,12 +277,12 @@ class CabtoolFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(CabtoolFailureTest, ExitsWithOneLineNamingFileAndCode) {
     const auto& c = GetParam();
-    TempFolder temp;
+    ScratchFolder temp;
     auto file = temp / "input.cab";
-    if (!c.content.empty()) cabtest::writeFile(file, c.content);
+    if (!c.content.empty()) testsupport::writeFile(file, c.content);
     for (const char* command : {"list", "test", "extract -d out"}) {
-        auto run =
-            runTool("cd " + quoted(temp.path()) + " && " + cabtool(command) + " " + quoted(file));
+        auto run = runCaptured("cd " + quoted(temp.path()) + " && " + cabtool(command) + " " +
+                               quoted(file));
         EXPECT_EQ(run.status, 1) << command;
         std::string expected = "cabtool: " + file.string() + ": ";
         EXPECT_EQ(run.err.rfind(expected, 0), 0u) << command << ": " << run.err;
@@ -288,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Missing", {}, "FDIERROR_CABINET_NOT_FOUND"},
         FailureCase{"NotACabinet", {'t', 'e', 'x', 't', '\n'}, "FDIERROR_NOT_A_CABINET"},
         FailureCase{"CutShort",
-                    cabtest::readWholeFile(cabtest::corpusPath("cabd/partial_shortfile1.cab")),
+                    testsupport::readBytes(cabtest::corpusPath("cabd/partial_shortfile1.cab")),
                     "FDIERROR_CORRUPT_CABINET"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -7,13 +7,15 @@
 #include <filesystem>
 
 #include "support/cab_reader.h"
-#include "support/process_output.h"
-#include "support/run_tool.h"
-#include "support/temp_folder.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch_folder.h"
+
+using testsupport::ScratchFolder;
 
 namespace {
 
-using cabinet::testing::shellQuote;
+using testsupport::shellQuote;
 namespace fs = std::filesystem;
 
 std::vector<std::string> corpusFiles() {
@@ -49,7 +51,7 @@ std::vector<std::string> wellFormedCorpus() {
         if (isEmbeddedCabinet(file) || isSetPart(file)) continue;
         std::string command =
             "cabextract -q -t " + shellQuote(cabtest::corpusPath(file)) + " >/dev/null 2>&1";
-        if (cabtest::runCommand(command) == 0) files.push_back(file);
+        if (testsupport::runShell(command) == 0) files.push_back(file);
     }
     return files;
 }
@@ -61,7 +63,7 @@ std::string testName(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 std::string cabtool(const std::string& arguments) {
-    return shellQuote(cabtest::cabtoolPath()) + " " + arguments;
+    return shellQuote(testsupport::builtProgram("cabtool")) + " " + arguments;
 }
 
 class CorpusRobustnessTest : public ::testing::TestWithParam<std::string> {};
@@ -78,13 +80,13 @@ std::string withCpuLimit(const std::string& command, int seconds = kCpuSeconds) 
 }
 
 TEST(CorpusCpuLimitTest, StopsAToolThatKeepsTheProcessorBusy) {
-    auto run = cabtest::runTool(withCpuLimit("exec sh -c 'while :; do :; done'", 1), 60);
+    auto run = testsupport::runCaptured(withCpuLimit("exec sh -c 'while :; do :; done'", 1), 60);
     EXPECT_EQ(run.status, kStatusCpuLimit) << run.err;
 }
 
 TEST_P(CorpusRobustnessTest, TestEndsCleanlyWithinFiveSecondsOfProcessorTime) {
     const std::string path = cabtest::corpusPath(GetParam());
-    auto run = cabtest::runTool(withCpuLimit(cabtool("test " + shellQuote(path))), 120);
+    auto run = testsupport::runCaptured(withCpuLimit(cabtool("test " + shellQuote(path))), 120);
     ASSERT_TRUE(run.status == 0 || run.status == 1)
         << "status " << run.status
         << " (152: used up its processor time; 124: waited too long; 86 or -1: sanitizer or "
@@ -103,16 +105,16 @@ class CorpusDifferentialTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusDifferentialTest, ExtractsWhatCabextractExtracts) {
     const std::string path = cabtest::corpusPath(GetParam());
-    cabtest::TempFolder temp;
-    auto peer = cabtest::runTool("cabextract -q -d " + shellQuote((temp / "peer").string()) + " " +
-                                 shellQuote(path));
+    ScratchFolder temp;
+    auto peer = testsupport::runCaptured(
+        "cabextract -q -d " + shellQuote((temp / "peer").string()) + " " + shellQuote(path));
     ASSERT_EQ(peer.status, 0) << peer.err;
-    auto ours = cabtest::runTool(
+    auto ours = testsupport::runCaptured(
         cabtool("extract -d " + shellQuote((temp / "ours").string()) + " " + shellQuote(path)));
     ASSERT_EQ(ours.status, 0) << ours.err;
-    auto expected = cabtest::readTree(temp / "peer");
+    auto expected = testsupport::readTree(temp / "peer");
     EXPECT_FALSE(expected.empty());
-    EXPECT_EQ(cabtest::readTree(temp / "ours"), expected);
+    EXPECT_EQ(testsupport::readTree(temp / "ours"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusDifferentialTest, ::testing::ValuesIn(wellFormedCorpus()),
@@ -121,29 +123,29 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusDifferentialTest, ::testing::ValuesIn(wel
 // The five-part set under the names its parts give each other, one of them in other letter
 // case as a set copied from Windows may be.
 TEST(CorpusSetTest, ExtractsTheWholeSetFromItsFirstCabinet) {
-    cabtest::TempFolder temp;
+    ScratchFolder temp;
     for (int i = 1; i <= 5; ++i) {
         std::string n = std::to_string(i);
         std::string name = "cabd_multi_basic_pt" + n + ".cab";
-        cabtest::writeFile(
+        testsupport::writeFile(
             temp / "set" / name,
-            cabtest::readWholeFile(cabtest::corpusPath("cabd/multi_basic_pt" + n + ".cab")));
+            testsupport::readBytes(cabtest::corpusPath("cabd/multi_basic_pt" + n + ".cab")));
     }
     auto first = (temp / "set/cabd_multi_basic_pt1.cab").string();
-    auto peer = cabtest::runTool("cabextract -q -d " + shellQuote((temp / "peer").string()) + " " +
-                                 shellQuote(first));
+    auto peer = testsupport::runCaptured(
+        "cabextract -q -d " + shellQuote((temp / "peer").string()) + " " + shellQuote(first));
     ASSERT_EQ(peer.status, 0) << peer.err;
     fs::rename(temp / "set/cabd_multi_basic_pt3.cab", temp / "set/CABD_Multi_Basic_PT3.CAB");
-    auto ours = cabtest::runTool(
+    auto ours = testsupport::runCaptured(
         cabtool("extract -d " + shellQuote((temp / "ours").string()) + " " + shellQuote(first)));
     ASSERT_EQ(ours.status, 0) << ours.err;
-    auto expected = cabtest::readTree(temp / "peer");
+    auto expected = testsupport::readTree(temp / "peer");
     EXPECT_EQ(expected.size(), 3u);
-    EXPECT_EQ(cabtest::readTree(temp / "ours"), expected);
+    EXPECT_EQ(testsupport::readTree(temp / "ours"), expected);
 
     // Without its third part the set fails, naming the cabinet that is missing.
     fs::remove(temp / "set/CABD_Multi_Basic_PT3.CAB");
-    auto broken = cabtest::runTool(cabtool("test " + shellQuote(first)));
+    auto broken = testsupport::runCaptured(cabtool("test " + shellQuote(first)));
     EXPECT_EQ(broken.status, 1);
     EXPECT_NE(broken.err.find("FDIERROR_CABINET_NOT_FOUND"), std::string::npos) << broken.err;
 }

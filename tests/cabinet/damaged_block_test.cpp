@@ -14,7 +14,7 @@
 #include "support/lzx_test_stream.h"
 #include "support/memory_fdi.h"
 #include "support/quantum_test_encoder.h"
-#include "support/temp_folder.h"
+#include "support/sample_bytes.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ std::vector<LzxToken> literalsOf(const std::vector<uint8_t>& text) {
 
 // A two-frame LZX folder: literals, then a match into the first frame.
 Folder lzxFolder() {
-    std::vector<uint8_t> text = cabtest::sampleText(40000, 11);
+    std::vector<uint8_t> text = testsupport::sampleText(40000, 11);
     auto tokens = literalsOf(text);
     tokens.push_back(LzxToken::match(100, 39000));
     text.insert(text.end(), text.begin() + 1000, text.begin() + 1100);
@@ -112,7 +112,7 @@ Folder lzxFolder() {
 }
 
 Folder quantumFolder() {
-    const auto text = cabtest::sampleText(50000, 12);
+    const auto text = testsupport::sampleText(50000, 12);
     return {kQuantum10, cabinet::testing::quantumEncode(text, 10), text};
 }
 
@@ -125,14 +125,14 @@ struct DamageCase {
 const DamageCase kCases[] = {
     {"StoredDataLongerThanDeclared",
      [](bool damaged) {
-         auto text = cabtest::noise(300, 1);
+         auto text = testsupport::noise(300, 1);
          DataBlock block{text, 300, 0};
          if (damaged) block.uncompressedSize = 299, text.pop_back();
          return Folder{kStored, {block}, text};
      }},
     {"MszipInflatesPastDeclaredSize",
      [](bool damaged) {
-         auto text = cabtest::sampleText(5000, 2);
+         auto text = testsupport::sampleText(5000, 2);
          DataBlock block{zlibBlock(text), 5000, 0};
          if (damaged) block.uncompressedSize = 4999, text.pop_back();
          return Folder{kMszip, {block}, text};
@@ -149,7 +149,7 @@ const DamageCase kCases[] = {
      }},
     {"MszipLeavesInputUnread",
      [](bool damaged) {
-         auto text = cabtest::sampleText(5000, 3);
+         auto text = testsupport::sampleText(5000, 3);
          DataBlock block{zlibBlock(text), 5000, 0};
          if (damaged) block.data.insert(block.data.end(), {0x12, 0x34, 0x56});
          return Folder{kMszip, {block}, text};
@@ -157,8 +157,8 @@ const DamageCase kCases[] = {
     {"MszipSecondBlockInflatesPastDeclaredSize",
      [](bool damaged) {
          // Both blocks on their own; the excess sits in the folder's last block.
-         auto first = cabtest::sampleText(32768, 4);
-         auto second = cabtest::sampleText(700, 5);
+         auto first = testsupport::sampleText(32768, 4);
+         auto second = testsupport::sampleText(700, 5);
          std::vector<DataBlock> blocks{{zlibBlock(first), 32768, 0}, {zlibBlock(second), 700, 0}};
          if (damaged) blocks[1].uncompressedSize = 600, second.resize(600);
          first.insert(first.end(), second.begin(), second.end());
@@ -178,7 +178,7 @@ const DamageCase kCases[] = {
      }},
     {"LzxUncompressedBlockLeavesBytes",
      [](bool damaged) {
-         auto raw = cabtest::noise(1000, 6);
+         auto raw = testsupport::noise(1000, 6);
          LzxTestStream stream(16);
          stream.uncompressedBlock(raw);
          auto blocks = stream.blocks();

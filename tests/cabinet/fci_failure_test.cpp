@@ -10,21 +10,24 @@
 #include "support/cab_reader.h"
 #include "support/cabinet_library.h"
 #include "support/fci_harness.h"
+#include "support/files.h"
+#include "support/sample_bytes.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cabtest::FciSession;
-using cabtest::TempDir;
+using testsupport::ScratchFolder;
 
 struct Scenario {
-    TempDir dir;
+    ScratchFolder dir;
     std::string good, noise;
     Scenario() {
         good = dir.file("good.txt");
         noise = dir.file("noise.bin");
-        cabtest::writeFile(good, cabtest::repetitiveText(50000));
-        cabtest::writeFile(noise, cabtest::randomBytes(120000, 6));
+        testsupport::writeFile(good, testsupport::repetitiveText(50000));
+        testsupport::writeFile(noise, testsupport::noise(120000, 6));
     }
 };
 

@@ -11,12 +11,16 @@
 #include "support/cab_reader.h"
 #include "support/cabinet_library.h"
 #include "support/fci_harness.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/sample_bytes.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cabtest::FciSession;
-using cabtest::TempDir;
+using testsupport::ScratchFolder;
 
 // Under Wine these cases meet Wine's own cabinet.dll, which answers otherwise.
 const testsupport::WineDepartures kWineDepartures = {
@@ -33,17 +37,17 @@ const testsupport::WineDepartures kWineDepartures = {
 
 TEST(FciProtocol, SpannedSetReportsEveryStepThroughTheCallbacks) {
     if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
-    TempDir dir;
+    ScratchFolder dir;
     std::map<std::string, std::vector<uint8_t>> members = {
-        {"a.txt", cabtest::repetitiveText(100000)},
-        {"b.bin", cabtest::randomBytes(150000, 1)},
+        {"a.txt", testsupport::repetitiveText(100000)},
+        {"b.bin", testsupport::noise(150000, 1)},
         {"c.txt", {'x', 'y', 'z'}}};
     FciSession fci(dir.path());
     fci.parameters.cb = 60000;
     ASSERT_TRUE(fci.create());
     size_t total = 0;
     for (const auto& [name, bytes] : members) {
-        cabtest::writeFile(dir.file("src-" + name), bytes);
+        testsupport::writeFile(dir.file("src-" + name), bytes);
         ASSERT_TRUE(fci.add(dir.file("src-" + name), name, tcompTYPE_MSZIP)) << fci.error.ErrorCode;
         total += bytes.size();
     }
@@ -115,8 +119,8 @@ class FciRecordTest : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(FciRecordTest, MemberRecordsCarryWhatGetOpenInfoReported) {
     const auto& c = GetParam();
-    TempDir dir;
-    cabtest::writeFile(dir.file("src"), {'1', '2', '3'});
+    ScratchFolder dir;
+    testsupport::writeFile(dir.file("src"), {'1', '2', '3'});
     FciSession fci(dir.path());
     fci.attributes = c.attributes;
     fci.date = 0x5A2F;
@@ -149,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Without members, flushing still writes a valid empty cabinet, once.
 TEST(FciProtocol, FlushWithoutMembersWritesOneEmptyCabinet) {
     if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
-    TempDir dir;
+    ScratchFolder dir;
     FciSession fci(dir.path());
     ASSERT_TRUE(fci.create());
     ASSERT_TRUE(fci.flushCabinet());
@@ -161,17 +165,17 @@ TEST(FciProtocol, FlushWithoutMembersWritesOneEmptyCabinet) {
     EXPECT_EQ(cab.header.fileCount, 0);
     EXPECT_EQ(cab.header.folderCount, 0);
 #ifndef _WIN32  // the peer tools are Linux programs
-    std::string output;
-    EXPECT_EQ(cabtest::runCommand("7zz t '" + fci.cabinetsOpened[0] + "'", &output), 0) << output;
+    const auto tested = testsupport::runCaptured("7zz t '" + fci.cabinetsOpened[0] + "'");
+    EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
 #endif
 }
 
 // Flushing a cabinet with get-next starts a new cabinet of the same set.
 TEST(FciProtocol, FlushWithNextCabinetContinuesTheSet) {
     if (const char* why = testsupport::wineDeparture(kWineDepartures)) GTEST_SKIP() << why;
-    TempDir dir;
-    cabtest::writeFile(dir.file("one"), cabtest::repetitiveText(5000));
-    cabtest::writeFile(dir.file("two"), cabtest::randomBytes(5000, 2));
+    ScratchFolder dir;
+    testsupport::writeFile(dir.file("one"), testsupport::repetitiveText(5000));
+    testsupport::writeFile(dir.file("two"), testsupport::noise(5000, 2));
     FciSession fci(dir.path());
     ASSERT_TRUE(fci.create());
     ASSERT_TRUE(fci.add(dir.file("one"), "one.txt", tcompTYPE_MSZIP));
@@ -187,11 +191,10 @@ TEST(FciProtocol, FlushWithNextCabinetContinuesTheSet) {
     EXPECT_TRUE(second.header.hasPrev());
     EXPECT_EQ(second.header.cabinetIndex, 1);
     EXPECT_EQ(second.header.setID, first.header.setID);
-#ifndef _WIN32
-    std::string output;
-    EXPECT_EQ(cabtest::runCommand("cabextract -t '" + fci.cabinetsOpened[0] + "'", &output), 0)
-        << output;
-    EXPECT_NE(output.find("two.bin  OK"), std::string::npos) << output;
+#ifndef _WIN32  // the peer tools are Linux programs
+    const auto tested = testsupport::runCaptured("cabextract -t '" + fci.cabinetsOpened[0] + "'");
+    EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
+    EXPECT_NE(tested.out.find("two.bin  OK"), std::string::npos) << tested.out;
 #endif
 }
 
@@ -204,9 +207,9 @@ class FciReserveTest : public ::testing::TestWithParam<ReserveCase> {};
 // Reserved areas shift every record; the set must still read back with the peers.
 TEST_P(FciReserveTest, PeersReadCabinetsWithReservedAreas) {
     const auto& c = GetParam();
-    TempDir dir;
-    auto bytes = cabtest::randomBytes(120000, 8);
-    cabtest::writeFile(dir.file("src"), bytes);
+    ScratchFolder dir;
+    auto bytes = testsupport::noise(120000, 8);
+    testsupport::writeFile(dir.file("src"), bytes);
     FciSession fci(dir.path());
     fci.parameters.cbReserveCFHeader = c.header;
     fci.parameters.cbReserveCFFolder = c.folder;
@@ -224,16 +227,15 @@ TEST_P(FciReserveTest, PeersReadCabinetsWithReservedAreas) {
         EXPECT_EQ(cab.header.dataReserveSize, c.data);
         EXPECT_LE(cab.bytes.size(), 50000u);
     }
-#ifndef _WIN32
-    std::string output;
+#ifndef _WIN32  // the peer tools are Linux programs
     const std::string first = fci.cabinetsOpened[0];
-    EXPECT_EQ(cabtest::runCommand("cabextract -t '" + first + "'", &output), 0) << output;
-    EXPECT_EQ(cabtest::runCommand("7zz t '" + first + "'", &output), 0) << output;
-    ASSERT_EQ(
-        cabtest::runCommand("cabextract -q -d '" + dir.file("out") + "' '" + first + "'", &output),
-        0)
-        << output;
-    EXPECT_EQ(cabtest::readWholeFile(dir.file("out/noise.bin")), bytes);
+    for (const std::string& command :
+         {"cabextract -t '" + first + "'", "7zz t '" + first + "'",
+          "cabextract -q -d '" + dir.file("out") + "' '" + first + "'"}) {
+        const auto run = testsupport::runCaptured(command);
+        ASSERT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
+    }
+    EXPECT_EQ(testsupport::readBytes(dir.file("out/noise.bin")), bytes);
 #endif
 }
 

@@ -11,12 +11,16 @@
 #include "cab_format.h"
 #include "support/cab_reader.h"
 #include "support/fci_harness.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/sample_bytes.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cabtest::FciSession;
-using cabtest::TempDir;
+using testsupport::ScratchFolder;
 
 struct Member {
     std::string storedName;  // as in the cabinet; "\" separates folders
@@ -26,15 +30,15 @@ struct Member {
 std::vector<Member> contentSet(const std::string& kind) {
     if (kind == "empty") return {{"empty.txt", {}}};
     if (kind == "tiny") return {{"a.txt", {'h', 'i', '\n'}}, {"b.bin", {0}}};
-    if (kind == "incompressible") return {{"noise.jpg", cabtest::randomBytes(200000, 7)}};
-    if (kind == "repetitive") return {{"text.txt", cabtest::repetitiveText(700000)}};
+    if (kind == "incompressible") return {{"noise.jpg", testsupport::noise(200000, 7)}};
+    if (kind == "repetitive") return {{"text.txt", testsupport::repetitiveText(700000)}};
     // A mix: members of every kind, some in sub-folders, some crossing block boundaries.
     return {{"empty.txt", {}},
-            {"docs\\readme.txt", cabtest::repetitiveText(40000)},
+            {"docs\\readme.txt", testsupport::repetitiveText(40000)},
             {"docs\\nested\\zero.dat", {}},
-            {"noise.bin", cabtest::randomBytes(90000, 3)},
-            {"exact32k.bin", cabtest::randomBytes(32768, 5)},
-            {"text.txt", cabtest::repetitiveText(150000)},
+            {"noise.bin", testsupport::noise(90000, 3)},
+            {"exact32k.bin", testsupport::noise(32768, 5)},
+            {"text.txt", testsupport::repetitiveText(150000)},
             {"last-empty.txt", {}}};
 }
 
@@ -61,7 +65,7 @@ std::string onDisk(const std::string& storedName) {
 // Empty when the file has the expected bytes, else what differs.
 std::string compareFile(const std::string& path, const std::vector<uint8_t>& expected) {
     if (!fs::exists(path)) return "missing";
-    auto actual = cabtest::readWholeFile(path);
+    auto actual = testsupport::readBytes(path);
     if (actual == expected) return "";
     size_t at = 0;
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
@@ -73,7 +77,7 @@ class FciRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(FciRoundTripTest, PeersExtractExactlyTheInput) {
     const auto& c = GetParam();
-    TempDir dir;
+    ScratchFolder dir;
     auto members = contentSet(c.content);
     fs::create_directories(dir.file("in"));
     fs::create_directories(dir.file("cab"));
@@ -84,7 +88,7 @@ TEST_P(FciRoundTripTest, PeersExtractExactlyTheInput) {
     ASSERT_TRUE(fci.create()) << fci.error.ErrorCode;
     for (size_t i = 0; i < members.size(); ++i) {
         std::string source = dir.file("in/" + std::to_string(i));
-        cabtest::writeFile(source, members[i].bytes);
+        testsupport::writeFile(source, members[i].bytes);
         ASSERT_TRUE(fci.add(source, members[i].storedName, c.compression))
             << members[i].storedName << ": error " << fci.error.ErrorCode;
     }
@@ -135,10 +139,11 @@ TEST_P(FciRoundTripTest, PeersExtractExactlyTheInput) {
         return command;
     };
     for (const auto& [name, test, extract] : readers) {
-        std::string folder = dir.file("out-" + name), output;
-        EXPECT_EQ(cabtest::runCommand(expand(test, folder), &output), 0) << name << "\n" << output;
-        EXPECT_EQ(cabtest::runCommand(expand(extract, folder), &output), 0) << name << "\n"
-                                                                            << output;
+        std::string folder = dir.file("out-" + name);
+        for (const std::string& command : {expand(test, folder), expand(extract, folder)}) {
+            const auto run = testsupport::runCaptured(command);
+            EXPECT_EQ(run.status, 0) << name << "\n" << run.out << run.err;
+        }
         for (const auto& m : members) {
             std::string relative = onDisk(m.storedName);
             EXPECT_EQ(compareFile(folder + "/" + relative, m.bytes), "")

@@ -9,27 +9,30 @@
 #include "cabinet.h"
 #include "checksum.h"
 #include "support/cab_reader.h"
+#include "support/cabinet_maker.h"
+#include "support/files.h"
 #include "support/memory_fdi.h"
-#include "support/process_output.h"
-#include "support/temp_folder.h"
+#include "support/process.h"
+#include "support/sample_bytes.h"
+#include "support/scratch_folder.h"
+
+using testsupport::ScratchFolder;
 
 namespace {
 
-using cabinet::testing::commandOutput;
-using cabinet::testing::shellQuote;
 using cabtest::FdiHarness;
+using testsupport::shellQuote;
 
 std::vector<uint8_t> corpusFile(const std::string& name) {
-    return cabtest::readWholeFile(cabtest::corpusPath(name));
+    return testsupport::readBytes(cabtest::corpusPath(name));
 }
 
 // What cabextract writes for one member of the cabinet at `path`.
 std::vector<uint8_t> cabextractMember(const std::string& path, const std::string& member) {
-    bool ok = false;
-    auto bytes = commandOutput(
-        "cabextract -q -p -F " + shellQuote(member) + " " + shellQuote(path) + " 2>/dev/null", &ok);
-    EXPECT_TRUE(ok) << "cabextract failed on " << path;
-    return bytes;
+    const auto run = testsupport::runCaptured("cabextract -q -p -F " + shellQuote(member) + " " +
+                                              shellQuote(path));
+    EXPECT_EQ(run.status, 0) << "cabextract failed on " << path << ": " << run.err;
+    return run.outBytes();
 }
 
 // Each member's name and size as the cabinet's own file table declares them, read straight
@@ -75,13 +78,13 @@ TEST(FdiCopyTest, OffersMembersInStoredOrderAndWritesTheirBytes) {
 }
 
 TEST(FdiCopyTest, SkippedMembersAreNotDecoded) {
-    cabtest::TempFolder temp;
-    auto path = cabtest::makeGcabCabinet(
-        temp.path(), "skip.cab",
-        {{"first.bin", cabtest::noise(300000, 1)}, {"second.bin", cabtest::noise(300000, 2)}},
-        true);
+    ScratchFolder temp;
+    auto path = testsupport::makeCabinet(temp.path() / "skip.cab",
+                                         {{"first.bin", testsupport::noise(300000, 1)},
+                                          {"second.bin", testsupport::noise(300000, 2)}},
+                                         testsupport::CabMaker::GcabMszip);
     FdiHarness h;
-    h.files["skip.cab"] = cabtest::readWholeFile(path.string());
+    h.files["skip.cab"] = testsupport::readBytes(path.string());
     const uint64_t fileSize = h.files["skip.cab"].size();
 
     h.wanted = {"nothing of that name"};
@@ -93,7 +96,7 @@ TEST(FdiCopyTest, SkippedMembersAreNotDecoded) {
     h.files["skip.cab"][fileSize - 50] ^= 0x55;
     h.wanted = {"first.bin"};
     ASSERT_TRUE(h.copy("skip.cab"));
-    EXPECT_EQ(h.outputs["first.bin"], cabtest::noise(300000, 1));
+    EXPECT_EQ(h.outputs["first.bin"], testsupport::noise(300000, 1));
     h.wanted = {"second.bin"};
     EXPECT_FALSE(h.copy("skip.cab"));
     EXPECT_EQ(h.error().ErrorCode, FDIERROR_CORRUPT_CABINET);
@@ -191,12 +194,12 @@ TEST(FdiCopyTest, DataBlockChecksumsLeaveTheReservedAreaOut) {
     const Variant variants[] = {
         {cabinet::dataBlockChecksum(reserve + cab.header.dataReserveSize, dataSize, sizes), true},
         {cabinet::dataBlockChecksum(reserve, cab.header.dataReserveSize + dataSize, sizes), false}};
-    cabtest::TempFolder temp;
+    ScratchFolder temp;
     for (const auto& v : variants) {
         auto bytes = cab.bytes;
         for (int i = 0; i < 4; ++i) bytes[block + i] = static_cast<uint8_t>(v.checksum >> (8 * i));
-        cabtest::writeFile(temp / "checked.cab", bytes);
-        int peer = cabtest::runCommand(
+        testsupport::writeFile(temp / "checked.cab", bytes);
+        int peer = testsupport::runShell(
             "cabextract -q -t " + shellQuote((temp / "checked.cab").string()) + " >/dev/null 2>&1");
         EXPECT_EQ(peer == 0, v.valid) << "cabextract disagrees";
         FdiHarness h;
@@ -269,14 +272,14 @@ protected:
             std::string n = std::to_string(i);
             h.files["set/cabd_multi_basic_pt" + n + ".cab"] =
                 corpusFile("cabd/multi_basic_pt" + n + ".cab");
-            cabtest::writeFile(temp / ("cabd_multi_basic_pt" + n + ".cab"),
-                               corpusFile("cabd/multi_basic_pt" + n + ".cab"));
+            testsupport::writeFile(temp / ("cabd_multi_basic_pt" + n + ".cab"),
+                                   corpusFile("cabd/multi_basic_pt" + n + ".cab"));
         }
     }
     std::vector<uint8_t> expected(const std::string& member) {
         return cabextractMember((temp / "cabd_multi_basic_pt1.cab").string(), member);
     }
-    cabtest::TempFolder temp;
+    ScratchFolder temp;
     FdiHarness h;
 };
 
@@ -375,13 +378,15 @@ class FdiResumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int i = 0; i < kMembers; ++i)
-            members.push_back({"member" + std::to_string(i) + ".bin", cabtest::noise(100000, i)});
-        auto path = cabtest::makeGcabCabinet(temp.path(), "many.cab", members, true);
-        h.files["many.cab"] = cabtest::readWholeFile(path.string());
+            members.push_back(
+                {"member" + std::to_string(i) + ".bin", testsupport::noise(100000, i)});
+        auto path = testsupport::makeCabinet(temp.path() / "many.cab", members,
+                                             testsupport::CabMaker::GcabMszip);
+        h.files["many.cab"] = testsupport::readBytes(path.string());
     }
     static constexpr int kMembers = 24;
-    cabtest::TempFolder temp;
-    std::vector<cabtest::FixtureMember> members;
+    ScratchFolder temp;
+    std::vector<testsupport::CabMember> members;
     FdiHarness h;
 };
 
@@ -389,9 +394,9 @@ TEST_F(FdiResumeTest, OnePassPerMemberReadsTheFolderAboutOnce) {
     ASSERT_TRUE(h.copy("many.cab"));
     const uint64_t onePass = h.bytesRead;
     for (int i = 0; i < kMembers; ++i) {
-        h.wanted = {members[i].name};
+        h.wanted = {members[i].storedName};
         ASSERT_TRUE(h.copy("many.cab")) << i;
-        EXPECT_EQ(h.outputs[members[i].name], members[i].bytes) << i;
+        EXPECT_EQ(h.outputs[members[i].storedName], members[i].bytes()) << i;
     }
     uint64_t perMemberPasses = h.bytesRead - onePass;
     // Decoding each folder from its start would read about twelve times as much.
@@ -399,22 +404,23 @@ TEST_F(FdiResumeTest, OnePassPerMemberReadsTheFolderAboutOnce) {
 }
 
 TEST_F(FdiResumeTest, AnEarlierMemberOrAChangedCabinetIsDecodedAfresh) {
-    h.wanted = {members[20].name};
+    h.wanted = {members[20].storedName};
     ASSERT_TRUE(h.copy("many.cab"));
-    h.wanted = {members[3].name};
+    h.wanted = {members[3].storedName};
     ASSERT_TRUE(h.copy("many.cab"));
-    EXPECT_EQ(h.outputs[members[3].name], members[3].bytes);
+    EXPECT_EQ(h.outputs[members[3].storedName], members[3].bytes());
 
     // The same names and sizes with other contents, in place of the first cabinet.
-    std::vector<cabtest::FixtureMember> other;
+    std::vector<testsupport::CabMember> other;
     for (int i = 0; i < kMembers; ++i)
-        other.push_back({members[i].name, cabtest::sampleText(100000, i)});
-    cabtest::TempFolder otherTemp;
-    auto path = cabtest::makeGcabCabinet(otherTemp.path(), "many.cab", other, true);
-    h.files["many.cab"] = cabtest::readWholeFile(path.string());
-    h.wanted = {members[4].name};
+        other.push_back({members[i].storedName, testsupport::sampleText(100000, i)});
+    ScratchFolder otherTemp;
+    auto path = testsupport::makeCabinet(otherTemp.path() / "many.cab", other,
+                                         testsupport::CabMaker::GcabMszip);
+    h.files["many.cab"] = testsupport::readBytes(path.string());
+    h.wanted = {members[4].storedName};
     ASSERT_TRUE(h.copy("many.cab"));
-    EXPECT_EQ(h.outputs[members[4].name], other[4].bytes);
+    EXPECT_EQ(h.outputs[members[4].storedName], other[4].bytes());
 }
 
 }  // namespace

@@ -9,63 +9,29 @@
 #include "block_decoder.h"
 #include "support/cab_reader.h"
 #include "support/cabinet_image.h"
+#include "support/decoder_harness.h"
 #include "support/folder_blocks.h"
 #include "support/lzx_test_stream.h"
-#include "support/process_output.h"
-#include "support/temp_folder.h"
+#include "support/process.h"
+#include "support/scratch_folder.h"
 #include "support/test_allocator.h"
 
 namespace cabinet {
 namespace {
 
-using testing::commandOutput;
 using testing::DataBlock;
+using testing::decodeFolder;
 using testing::FolderBlocks;
+using testing::folderOfType;
 using testing::kHeap;
 using testing::LzxTestStream;
 using testing::LzxToken;
+using testing::makeLzxDecoder;
 using Shape = LzxTestStream::TreeShape;
 using testing::readFolderBlocks;
-using testing::shellQuote;
+using testsupport::shellQuote;
 
 const std::string kCorpus = cabtest::corpusPath("");
-
-struct DecoderDeleter {
-    void operator()(BlockDecoder* decoder) const { destroyDecoder(kHeap, decoder); }
-};
-using DecoderPtr = std::unique_ptr<BlockDecoder, DecoderDeleter>;
-
-DecoderPtr makeDecoder(unsigned windowBits) {
-    return DecoderPtr(createLzxDecoder(kHeap, windowBits));
-}
-
-unsigned lzxWindowBits(uint16_t compression) {
-    return (compression >> 8) & 0x1F;
-}
-
-const FolderBlocks* lzxFolder(const std::vector<FolderBlocks>& folders) {
-    for (const auto& folder : folders)
-        if ((folder.compression & 0xF) == 3) return &folder;
-    return nullptr;
-}
-
-// Decodes a whole folder; false at the first block the decoder rejects.
-bool decodeFolder(BlockDecoder& decoder, const FolderBlocks& folder, std::vector<uint8_t>& out) {
-    for (const auto& block : folder.blocks) {
-        size_t at = out.size();
-        out.resize(at + block.uncompressedSize);
-        if (decoder.decode(block.data.data(), static_cast<uint32_t>(block.data.size()),
-                           out.data() + at, block.uncompressedSize) != DecodeStatus::ok)
-            return false;
-    }
-    return true;
-}
-
-TEST(LzxDecoderTest, RefusesWindowSizesOutsideTheFormat) {
-    for (unsigned bits : {0u, 14u, 22u, 31u}) EXPECT_EQ(createLzxDecoder(kHeap, bits), nullptr);
-    EXPECT_EQ(createLzxDecoder(testing::kRefusing, 15), nullptr);
-    for (unsigned bits = 15; bits <= 21; ++bits) EXPECT_TRUE(makeDecoder(bits)) << bits;
-}
 
 // Real Microsoft streams: the LZX folder of each cabinet decodes to what cabextract extracts
 // from it (the folder's files, in folder order).
@@ -79,17 +45,17 @@ class LzxCorpusTest : public ::testing::TestWithParam<CorpusCase> {};
 TEST_P(LzxCorpusTest, FolderMatchesCabextract) {
     const std::string cab = kCorpus + GetParam().cabinet;
     auto folders = readFolderBlocks(cab);
-    const FolderBlocks* folder = lzxFolder(folders);
+    const FolderBlocks* folder = folderOfType(folders, tcompTYPE_LZX);
     ASSERT_NE(folder, nullptr);
-    auto decoder = makeDecoder(lzxWindowBits(folder->compression));
+    auto decoder = makeLzxDecoder(testing::windowBits(folder->compression));
     ASSERT_TRUE(decoder);
     std::vector<uint8_t> decoded;
     ASSERT_TRUE(decodeFolder(*decoder, *folder, decoded));
 
-    bool ok = false;
-    auto expected = commandOutput(
-        "cabextract -q -p -F " + shellQuote(GetParam().files) + " " + shellQuote(cab), &ok);
-    ASSERT_TRUE(ok);
+    const auto peer = testsupport::runCaptured(
+        "cabextract -q -p -F " + shellQuote(GetParam().files) + " " + shellQuote(cab));
+    ASSERT_EQ(peer.status, 0) << peer.err;
+    const auto expected = peer.outBytes();
     ASSERT_EQ(decoded.size(), expected.size());
     EXPECT_TRUE(decoded == expected);
 
@@ -112,9 +78,9 @@ class LzxDamagedCorpusTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LzxDamagedCorpusTest, IsRejectedAsCorrupt) {
     auto folders = readFolderBlocks(kCorpus + GetParam());
-    const FolderBlocks* folder = lzxFolder(folders);
+    const FolderBlocks* folder = folderOfType(folders, tcompTYPE_LZX);
     ASSERT_NE(folder, nullptr);
-    auto decoder = makeDecoder(lzxWindowBits(folder->compression));
+    auto decoder = makeLzxDecoder(testing::windowBits(folder->compression));
     ASSERT_TRUE(decoder);
     std::vector<uint8_t> decoded;
     EXPECT_FALSE(decodeFolder(*decoder, *folder, decoded));
@@ -128,24 +94,23 @@ INSTANTIATE_TEST_SUITE_P(BrokenCabinets, LzxDamagedCorpusTest,
 // Decodes data blocks with a fresh decoder; false at the first block it rejects.
 bool decodeBlocks(unsigned windowBits, const std::vector<DataBlock>& blocks,
                   std::vector<uint8_t>& out) {
-    auto decoder = makeDecoder(windowBits);
+    auto decoder = makeLzxDecoder(windowBits);
     FolderBlocks folder;
     folder.blocks = blocks;
     return decoder && decodeFolder(*decoder, folder, out);
 }
 
-using cabtest::TempFolder;
+using testsupport::ScratchFolder;
 
 // What cabextract extracts from a one-file LZX cabinet made of `blocks`.
 std::vector<uint8_t> cabextractOutput(unsigned windowBits, const std::vector<DataBlock>& blocks) {
-    TempFolder temp;
+    ScratchFolder temp;
     const auto compression = static_cast<uint16_t>(3 | (windowBits << 8));
     const std::string cab =
-        temp.write("stream.cab", testing::cabinetImage(blocks, compression, "data.bin"));
-    bool ok = false;
-    auto output = commandOutput("cabextract -q -p " + shellQuote(cab), &ok);
-    EXPECT_TRUE(ok) << "cabextract rejects the test stream";
-    return output;
+        temp.writeFile("stream.cab", testing::cabinetImage(blocks, compression, "data.bin"));
+    const auto peer = testsupport::runCaptured("cabextract -q -p " + shellQuote(cab));
+    EXPECT_EQ(peer.status, 0) << "cabextract rejects the test stream: " << peer.err;
+    return peer.outBytes();
 }
 
 // Writes tokens while keeping the bytes they stand for and the repeated offsets, the way

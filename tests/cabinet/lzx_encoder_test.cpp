@@ -15,8 +15,14 @@
 #include "lzx_tables.h"
 #include "support/cab_reader.h"
 #include "support/fci_harness.h"
+#include "support/files.h"
 #include "support/lzx_test_support.h"
+#include "support/process.h"
+#include "support/sample_bytes.h"
+#include "support/scratch_folder.h"
 #include "support/test_allocator.h"
+
+using testsupport::ScratchFolder;
 
 namespace cabinet {
 namespace {
@@ -27,7 +33,7 @@ using testing::lzxEncode;
 using testing::textLike;
 
 std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
-    return cabtest::randomBytes(size, seed);
+    return testsupport::noise(size, seed);
 }
 
 std::vector<uint8_t> repeated(size_t size) {
@@ -158,9 +164,9 @@ TEST_P(LzxEncoderRoundTrip, OurDecoderRestoresEveryFrame) {
 TEST_P(LzxEncoderRoundTrip, PeersExtractTheCabinet) {
     const Input& c = GetParam();
     const auto input = c.make();
-    cabtest::TempDir dir;
+    ScratchFolder dir;
     const std::string source = dir.file("source.bin");
-    cabtest::writeFile(source, input);
+    testsupport::writeFile(source, input);
     std::filesystem::create_directories(dir.file("cab"));
     cabtest::FciSession fci(dir.file("cab"));
     ASSERT_TRUE(fci.create());
@@ -171,15 +177,16 @@ TEST_P(LzxEncoderRoundTrip, PeersExtractTheCabinet) {
     ASSERT_EQ(fci.cabinetsOpened.size(), 1u);
     const std::string cab = fci.cabinetsOpened.front();
 
-    std::string output;
-    EXPECT_EQ(cabtest::runCommand("cabextract -t '" + cab + "'", &output), 0) << output;
-    ASSERT_EQ(
-        cabtest::runCommand("cabextract -q -d '" + dir.file("c") + "' '" + cab + "'", &output), 0)
-        << output;
-    EXPECT_TRUE(cabtest::readWholeFile(dir.file("c/data.bin")) == input) << "cabextract";
-    ASSERT_EQ(cabtest::runCommand("7zz x -y -o'" + dir.file("z") + "' '" + cab + "'", &output), 0)
-        << output;
-    EXPECT_TRUE(cabtest::readWholeFile(dir.file("z/data.bin")) == input) << "7zz";
+    const auto tested = testsupport::runCaptured("cabextract -t '" + cab + "'");
+    EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
+    const auto extracted =
+        testsupport::runCaptured("cabextract -q -d '" + dir.file("c") + "' '" + cab + "'");
+    ASSERT_EQ(extracted.status, 0) << extracted.out << extracted.err;
+    EXPECT_TRUE(testsupport::readBytes(dir.file("c/data.bin")) == input) << "cabextract";
+    const auto unzipped =
+        testsupport::runCaptured("7zz x -y -o'" + dir.file("z") + "' '" + cab + "'");
+    ASSERT_EQ(unzipped.status, 0) << unzipped.out << unzipped.err;
+    EXPECT_TRUE(testsupport::readBytes(dir.file("z/data.bin")) == input) << "7zz";
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, LzxEncoderRoundTrip, ::testing::ValuesIn(kInputs),

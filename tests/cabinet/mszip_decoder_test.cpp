@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "block_decoder.h"
-#include "support/temp_folder.h"
+#include "support/sample_bytes.h"
 #include "support/test_allocator.h"
 
 namespace {
@@ -55,7 +55,7 @@ protected:
 TEST_P(MszipDecoderTest, DecodesBlocksOfAnySizeWithHistoryAcrossThem) {
     ASSERT_NE(decoder, nullptr);
     const auto& sizes = GetParam();
-    auto text = cabtest::sampleText(std::accumulate(sizes.begin(), sizes.end(), size_t{0}), 7);
+    auto text = testsupport::sampleText(std::accumulate(sizes.begin(), sizes.end(), size_t{0}), 7);
     std::vector<uint8_t> decoded;
     for (int folder = 0; folder < 2; ++folder) {  // a second folder after reset()
         decoder->reset();
@@ -89,7 +89,7 @@ class MszipDamageTest : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(MszipDamageTest, RefusesAndRecovers) {
     BlockDecoder* decoder = cabinet::createMszipDecoder(cabinet::testing::kHeap);
     ASSERT_NE(decoder, nullptr);
-    auto text = cabtest::sampleText(40000, 3);
+    auto text = testsupport::sampleText(40000, 3);
     auto blocks = mszipBlocks(text, {32768, 40000 - 32768});
     std::vector<uint8_t> out(32768);
     ASSERT_EQ(decoder->decode(blocks[0].data.data(), blocks[0].data.size(), out.data(), 32768),
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"BadBlockType", [](auto& in, auto&) { in[2] = 0xFF; }},
                       DamageCase{"Garbage",
                                  [](auto& in, auto&) {
-                                     in = cabtest::noise(500, 9), in[0] = 'C', in[1] = 'K';
+                                     in = testsupport::noise(500, 9), in[0] = 'C', in[1] = 'K';
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 

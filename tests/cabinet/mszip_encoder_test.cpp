@@ -9,6 +9,7 @@
 #include "block_decoder.h"
 #include "block_encoder.h"
 #include "support/fci_harness.h"
+#include "support/sample_bytes.h"
 #include "support/test_allocator.h"
 
 namespace {
@@ -80,13 +81,13 @@ struct MszipCase {
 };
 
 std::vector<uint8_t> mixedInput() {
-    auto text = cabtest::repetitiveText(150000);
-    auto noise = cabtest::randomBytes(70000, 11);
+    auto text = testsupport::repetitiveText(150000);
+    auto noise = testsupport::noise(70000, 11);
     text.insert(text.begin() + 40000, noise.begin(), noise.end());
     return text;
 }
 std::vector<uint8_t> exactBlocks() {
-    return cabtest::randomBytes(3 * kMaxBlockOutput, 4);
+    return testsupport::noise(3 * kMaxBlockOutput, 4);
 }
 std::vector<uint8_t> oneByte() {
     return {42};
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MszipEncoderTest,
 // Noise repeated every 24 KB: the second block holds nothing but copies of earlier bytes,
 // most of them in the first block, so it must shrink to a few back-references.
 TEST(MszipEncoder, BlocksReferToThePreviousBlock) {
-    auto noise = cabtest::randomBytes(24576, 9);
+    auto noise = testsupport::noise(24576, 9);
     std::vector<uint8_t> input;
     for (int i = 0; i < 3; ++i) input.insert(input.end(), noise.begin(), noise.end());
     BlockEncoder* encoder = cabinet::createMszipEncoder(kHeap);
@@ -135,7 +136,7 @@ TEST(MszipEncoder, BlocksReferToThePreviousBlock) {
 
 // After reset() a new folder starts: its first block must not depend on the old one.
 TEST(MszipEncoder, ResetForgetsTheHistory) {
-    auto data = cabtest::randomBytes(20000, 5);
+    auto data = testsupport::noise(20000, 5);
     BlockEncoder* encoder = cabinet::createMszipEncoder(kHeap);
     ASSERT_NE(encoder, nullptr);
     encode(*encoder, data, {20000});
@@ -147,7 +148,7 @@ TEST(MszipEncoder, ResetForgetsTheHistory) {
 }
 
 TEST(MszipEncoder, HoldsAPartialBlockUntilFinished) {
-    auto data = cabtest::randomBytes(kMaxBlockOutput - 1, 2);
+    auto data = testsupport::noise(kMaxBlockOutput - 1, 2);
     BlockEncoder* encoder = cabinet::createMszipEncoder(kHeap);
     ASSERT_NE(encoder, nullptr);
     ASSERT_TRUE(encoder->write(data.data(), static_cast<uint32_t>(data.size())));
@@ -161,7 +162,7 @@ TEST(MszipEncoder, HoldsAPartialBlockUntilFinished) {
 }
 
 TEST(StoredEncoder, BlocksAreThe32KSlicesOfTheInput) {
-    auto input = cabtest::randomBytes(2 * kMaxBlockOutput + 100, 3);
+    auto input = testsupport::noise(2 * kMaxBlockOutput + 100, 3);
     BlockEncoder* encoder = cabinet::createStoredEncoder(kHeap);
     ASSERT_NE(encoder, nullptr);
     auto blocks = encode(*encoder, input, {5000});

@@ -20,16 +20,19 @@
 #include "cab_format.h"
 #include "support/block_checksums.h"
 #include "support/cab_reader.h"
+#include "support/cabinet_maker.h"
+#include "support/files.h"
 #include "support/memory_fdi.h"
-#include "support/process_output.h"
-#include "support/run_tool.h"
-#include "support/temp_folder.h"
+#include "support/process.h"
+#include "support/sample_bytes.h"
+#include "support/scratch_folder.h"
+
+using testsupport::ScratchFolder;
 
 namespace {
 
 namespace fs = std::filesystem;
-using cabinet::testing::commandOutput;
-using cabinet::testing::shellQuote;
+using testsupport::shellQuote;
 
 constexpr int kMutantsPerCabinet = 60;
 
@@ -39,39 +42,39 @@ struct SeedCabinet {
 };
 
 bool havePeers() {
-    return cabtest::runCommand(
+    return testsupport::runShell(
                "command -v cabextract >/dev/null && command -v 7zz >/dev/null && "
                "command -v gcab >/dev/null") == 0;
 }
 
-std::vector<uint8_t> readFile(const fs::path& path) {
-    return cabtest::readWholeFile(path.string());
-}
-
 // Two members per cabinet, a text and a noise one, so damage to one leaves the other to check.
-std::vector<SeedCabinet> seedCabinets(const cabtest::TempFolder& temp) {
-    const std::vector<cabtest::FixtureMember> members = {
-        {"text.txt", cabtest::sampleText(40000, 21)}, {"noise.bin", cabtest::noise(3000, 22)}};
+std::vector<SeedCabinet> seedCabinets(const ScratchFolder& temp) {
+    const std::vector<testsupport::CabMember> members = {
+        {"text.txt", testsupport::sampleText(40000, 21)},
+        {"noise.bin", testsupport::noise(3000, 22)}};
     std::vector<SeedCabinet> seeds;
     for (bool mszip : {false, true}) {
         const std::string name = mszip ? "gcab-mszip.cab" : "gcab-stored.cab";
-        seeds.push_back(
-            {name, readFile(cabtest::makeGcabCabinet(temp.path(), name, members, mszip))});
+        seeds.push_back({name, testsupport::readBytes(testsupport::makeCabinet(
+                                   temp.path() / name, members,
+                                   mszip ? testsupport::CabMaker::GcabMszip
+                                         : testsupport::CabMaker::GcabStored))});
     }
-    for (const auto& m : members) cabtest::writeFile(temp / m.name, m.bytes);
+    for (const auto& m : members) testsupport::writeFile(temp / m.storedName, m.content);
     for (const char* method : {"mszip", "lzx:15"}) {
         const std::string name = std::string("cabtool-") + method + ".cab";
         std::string command = "cd " + shellQuote(temp.path().string()) + " && " +
-                              shellQuote(cabtest::cabtoolPath()) + " create -z " + method + " " +
-                              shellQuote(name);
+                              shellQuote(testsupport::builtProgram("cabtool")) + " create -z " +
+                              method + " " + shellQuote(name);
         for (const auto& m : members) {
             command += ' ';  // appended: GCC 12 at -O3 misreads " " + a temporary as an overlap
-            command += shellQuote(m.name);
+            command += shellQuote(m.storedName);
         }
-        EXPECT_EQ(cabtest::runCommand(command + " >/dev/null"), 0) << command;
-        seeds.push_back({name, readFile(temp / name)});
+        EXPECT_EQ(testsupport::runShell(command + " >/dev/null"), 0) << command;
+        seeds.push_back({name, testsupport::readBytes(temp / name)});
     }
-    seeds.push_back({"mszip_lzx_qtm.cab", readFile(cabtest::corpusPath("cabd/mszip_lzx_qtm.cab"))});
+    seeds.push_back({"mszip_lzx_qtm.cab",
+                     testsupport::readBytes(cabtest::corpusPath("cabd/mszip_lzx_qtm.cab"))});
     return seeds;
 }
 
@@ -118,18 +121,15 @@ struct PeerResult {
 };
 
 PeerResult cabextract(const fs::path& cab, const std::string& member) {
-    PeerResult r{};
-    r.bytes = commandOutput("cabextract -q -p -F " + shellQuote(member) + " " +
-                                shellQuote(cab.string()) + " 2>/dev/null",
-                            &r.ok);
-    return r;
+    const auto run = testsupport::runCaptured("cabextract -q -p -F " + shellQuote(member) + " " +
+                                              shellQuote(cab.string()));
+    return {run.status == 0, run.outBytes()};
 }
 
 PeerResult sevenZip(const fs::path& cab, const std::string& member) {
-    PeerResult r{};
-    r.bytes = commandOutput(
-        "7zz e -so " + shellQuote(cab.string()) + " " + shellQuote(member) + " 2>/dev/null", &r.ok);
-    return r;
+    const auto run = testsupport::runCaptured("7zz e -so " + shellQuote(cab.string()) + " " +
+                                              shellQuote(member));
+    return {run.status == 0, run.outBytes()};
 }
 
 // This library's verdict on one member: its bytes when it reports the member as written.
@@ -146,12 +146,12 @@ PeerResult ours(cabtest::FdiHarness& h, const std::string& member) {
 
 TEST(MutantDifferentialTest, WhatBothPeersCallDamagedFailsHereToo) {
     if (!havePeers()) GTEST_SKIP() << "cabextract, 7zz or gcab is missing";
-    cabtest::TempFolder temp;
+    ScratchFolder temp;
     std::mt19937 random(20240611);
     int mutants = 0, refusedHere = 0, changedHere = 0;
 
     for (const SeedCabinet& seed : seedCabinets(temp)) {
-        const std::string seedPath = temp.write("seed-" + seed.name, seed.bytes);
+        const std::string seedPath = temp.writeFile("seed-" + seed.name, seed.bytes);
         std::vector<std::string> members;
         for (const auto& file : cabtest::parseCabinetFile(seedPath).files)
             members.push_back(file.name);
@@ -169,7 +169,7 @@ TEST(MutantDifferentialTest, WhatBothPeersCallDamagedFailsHereToo) {
 
         for (int n = 0; n < kMutantsPerCabinet; ++n, ++mutants) {
             const auto mutant = mutate(seed.bytes, random);
-            const fs::path path = temp.write("mutant.cab", mutant);
+            const fs::path path = temp.writeFile("mutant.cab", mutant);
             cabtest::FdiHarness h;
             ASSERT_TRUE(h.created());
             h.files["mutant.cab"] = mutant;
@@ -186,7 +186,8 @@ TEST(MutantDifferentialTest, WhatBothPeersCallDamagedFailsHereToo) {
                 const std::string where = seed.name + " mutant " + std::to_string(n) + " " + member;
                 if (!a.ok && !b.ok) {
                     ADD_FAILURE() << where << ": both peers fail it, this library wrote it";
-                    cabtest::writeFile(fs::path(PELMORA_BINARY_DIR) / "failed-mutant.cab", mutant);
+                    testsupport::writeFile(fs::path(PELMORA_BINARY_DIR) / "failed-mutant.cab",
+                                           mutant);
                 } else if (a.ok && b.ok && a.bytes == b.bytes) {
                     EXPECT_TRUE(here.bytes == a.bytes)
                         << where << ": bytes differ from both peers'";

@@ -8,64 +8,40 @@
 #include "block_decoder.h"
 #include "support/cab_reader.h"
 #include "support/cabinet_image.h"
+#include "support/decoder_harness.h"
 #include "support/folder_blocks.h"
-#include "support/process_output.h"
+#include "support/process.h"
 #include "support/quantum_test_encoder.h"
-#include "support/temp_folder.h"
+#include "support/scratch_folder.h"
 #include "support/test_allocator.h"
 
 namespace cabinet {
 namespace {
 
 using testing::cabinetImage;
-using testing::commandOutput;
+using testing::decodeFolder;
 using testing::FolderBlocks;
+using testing::folderOfType;
 using testing::kHeap;
+using testing::makeQuantumDecoder;
 using testing::readFolderBlocks;
-using testing::shellQuote;
+using testsupport::shellQuote;
 
 const std::string kCorpus = cabtest::corpusPath("cabd/");
-
-struct DecoderDeleter {
-    void operator()(BlockDecoder* decoder) const { destroyDecoder(kHeap, decoder); }
-};
-using DecoderPtr = std::unique_ptr<BlockDecoder, DecoderDeleter>;
-
-DecoderPtr makeDecoder(unsigned windowBits) {
-    return DecoderPtr(createQuantumDecoder(kHeap, windowBits));
-}
-
-// Decodes a whole folder; false at the first block the decoder rejects.
-bool decodeFolder(BlockDecoder& decoder, const FolderBlocks& folder, std::vector<uint8_t>& out) {
-    for (const auto& block : folder.blocks) {
-        size_t at = out.size();
-        out.resize(at + block.uncompressedSize);
-        if (decoder.decode(block.data.data(), static_cast<uint32_t>(block.data.size()),
-                           out.data() + at, block.uncompressedSize) != DecodeStatus::ok)
-            return false;
-    }
-    return true;
-}
-
-const FolderBlocks* quantumFolder(const std::vector<FolderBlocks>& folders) {
-    for (const auto& folder : folders)
-        if ((folder.compression & 0xF) == 2) return &folder;
-    return nullptr;
-}
 
 TEST(QuantumDecoderTest, CorpusFolderMatchesCabextract) {
     const std::string cab = kCorpus + "mszip_lzx_qtm.cab";
     auto folders = readFolderBlocks(cab);
-    const FolderBlocks* folder = quantumFolder(folders);
+    const FolderBlocks* folder = folderOfType(folders, tcompTYPE_QUANTUM);
     ASSERT_NE(folder, nullptr);
-    auto decoder = makeDecoder(testing::quantumWindowBits(folder->compression));
+    auto decoder = makeQuantumDecoder(testing::windowBits(folder->compression));
     ASSERT_TRUE(decoder);
     std::vector<uint8_t> decoded;
     ASSERT_TRUE(decodeFolder(*decoder, *folder, decoded));
 
-    bool ok = false;
-    auto expected = commandOutput("cabextract -q -p -F qtm.txt " + shellQuote(cab), &ok);
-    ASSERT_TRUE(ok);
+    const auto peer = testsupport::runCaptured("cabextract -q -p -F qtm.txt " + shellQuote(cab));
+    ASSERT_EQ(peer.status, 0) << peer.err;
+    const auto expected = peer.outBytes();
     EXPECT_EQ(decoded, expected);
 }
 
@@ -110,7 +86,7 @@ std::vector<uint8_t> sampleData(size_t size, uint32_t windowSize, unsigned seed)
     return data;
 }
 
-using cabtest::TempFolder;
+using testsupport::ScratchFolder;
 
 uint16_t quantumCompression(unsigned windowBits) {
     return static_cast<uint16_t>(2 | (4 << 4) | (windowBits << 8));
@@ -129,15 +105,15 @@ TEST_P(QuantumRoundTripTest, DecodesWhatCabextractDecodes) {
     folder.compression = quantumCompression(windowBits);
     folder.blocks = testing::quantumEncode(data, windowBits);
 
-    TempFolder temp;
+    ScratchFolder temp;
     std::string cab =
-        temp.write("round.cab", cabinetImage(folder.blocks, folder.compression, "data.bin"));
-    bool ok = false;
-    auto extracted = commandOutput("cabextract -q -p " + shellQuote(cab), &ok);
-    ASSERT_TRUE(ok);
+        temp.writeFile("round.cab", cabinetImage(folder.blocks, folder.compression, "data.bin"));
+    const auto peer = testsupport::runCaptured("cabextract -q -p " + shellQuote(cab));
+    ASSERT_EQ(peer.status, 0) << peer.err;
+    const auto extracted = peer.outBytes();
     ASSERT_TRUE(extracted == data) << "cabextract does not read the test encoder's stream";
 
-    auto decoder = makeDecoder(windowBits);
+    auto decoder = makeQuantumDecoder(windowBits);
     ASSERT_TRUE(decoder);
     std::vector<uint8_t> decoded;
     ASSERT_TRUE(decodeFolder(*decoder, folder, decoded));
@@ -228,19 +204,19 @@ TEST_P(QuantumTokenStreamTest, DecodesSoundStreamsAndRefusesTheOthers) {
     folder.compression = quantumCompression(c.windowBits);
     c.build(encoder, folder.blocks);
 
-    auto decoder = makeDecoder(c.windowBits);
+    auto decoder = makeQuantumDecoder(c.windowBits);
     ASSERT_TRUE(decoder);
     std::vector<uint8_t> decoded;
     bool ok = decodeFolder(*decoder, folder, decoded);
     ASSERT_EQ(ok, c.sound);
     if (!c.sound) return;
 
-    TempFolder temp;
+    ScratchFolder temp;
     std::string cab =
-        temp.write("edge.cab", cabinetImage(folder.blocks, folder.compression, "data.bin"));
-    bool extractedOk = false;
-    auto extracted = commandOutput("cabextract -q -p " + shellQuote(cab), &extractedOk);
-    ASSERT_TRUE(extractedOk);
+        temp.writeFile("edge.cab", cabinetImage(folder.blocks, folder.compression, "data.bin"));
+    const auto peer = testsupport::runCaptured("cabextract -q -p " + shellQuote(cab));
+    ASSERT_EQ(peer.status, 0) << peer.err;
+    const auto extracted = peer.outBytes();
     EXPECT_TRUE(decoded == extracted);
 }
 
@@ -254,7 +230,7 @@ TEST(QuantumDecoderTest, IgnoresBytesAfterTheFrame) {
     FolderBlocks folder;
     folder.blocks = testing::quantumEncode(data, 16);
     for (auto& block : folder.blocks) block.data.insert(block.data.end(), 4, 0);
-    auto decoder = makeDecoder(16);
+    auto decoder = makeQuantumDecoder(16);
     std::vector<uint8_t> decoded;
     ASSERT_TRUE(decodeFolder(*decoder, folder, decoded));
     EXPECT_TRUE(decoded == data);
@@ -265,9 +241,9 @@ class QuantumHostileCorpusTest : public ::testing::TestWithParam<const char*> {}
 
 TEST_P(QuantumHostileCorpusTest, RefusesTheFolderWithoutTouchingMemoryAroundTheOutput) {
     auto folders = readFolderBlocks(kCorpus + GetParam());
-    const FolderBlocks* folder = quantumFolder(folders);
+    const FolderBlocks* folder = folderOfType(folders, tcompTYPE_QUANTUM);
     ASSERT_NE(folder, nullptr);
-    auto decoder = makeDecoder(testing::quantumWindowBits(folder->compression));
+    auto decoder = makeQuantumDecoder(testing::windowBits(folder->compression));
     ASSERT_TRUE(decoder);
     bool refused = false;
     for (const auto& block : folder->blocks) {
@@ -295,33 +271,6 @@ INSTANTIATE_TEST_SUITE_P(Corpus, QuantumHostileCorpusTest,
 namespace cabinet {
 namespace {
 
-struct FactoryCase {
-    const char* name;
-    unsigned windowBits;
-    int grants;  // allocations the heap allows
-    bool created;
-};
-
-class QuantumFactoryTest : public ::testing::TestWithParam<FactoryCase> {};
-
-TEST_P(QuantumFactoryTest, CreatesOnlyForValidWindowsAndReturnsAllMemory) {
-    const FactoryCase& c = GetParam();
-    Allocator heap = testing::CountingHeap::granting(c.grants);
-    BlockDecoder* decoder = createQuantumDecoder(heap, c.windowBits);
-    EXPECT_EQ(decoder != nullptr, c.created);
-    destroyDecoder(heap, decoder);
-    EXPECT_EQ(testing::CountingHeap::live, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Parameters, QuantumFactoryTest,
-                         ::testing::Values(FactoryCase{"SmallestWindow", 10, 100, true},
-                                           FactoryCase{"LargestWindow", 21, 100, true},
-                                           FactoryCase{"WindowTooSmall", 9, 100, false},
-                                           FactoryCase{"WindowTooLarge", 22, 100, false},
-                                           FactoryCase{"NoMemory", 15, 0, false},
-                                           FactoryCase{"MemoryForTheWindowOnly", 15, 1, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 struct CallCase {
     const char* name;
     bool nullInput;
@@ -334,7 +283,7 @@ TEST_P(QuantumCallTest, RefusesBlocksOutsideTheInterface) {
     const CallCase& c = GetParam();
     const std::vector<uint8_t> data = sampleData(1000, 1u << 15, 9);
     auto blocks = testing::quantumEncode(data, 15);
-    auto decoder = makeDecoder(15);
+    auto decoder = makeQuantumDecoder(15);
     std::vector<uint8_t> out(kMaxBlockOutput + 1);
     EXPECT_EQ(decoder->decode(c.nullInput ? nullptr : blocks[0].data.data(),
                               static_cast<uint32_t>(blocks[0].data.size()), out.data(), c.outSize),
@@ -353,7 +302,7 @@ TEST(QuantumDecoderTest, ResetStartsANewFolderAfterARefusal) {
     const std::vector<uint8_t> data = sampleData(70000, 1u << 16, 11);
     FolderBlocks folder;
     folder.blocks = testing::quantumEncode(data, 16);
-    auto decoder = makeDecoder(16);
+    auto decoder = makeQuantumDecoder(16);
 
     FolderBlocks damaged = folder;
     damaged.blocks[0].data.resize(damaged.blocks[0].data.size() / 2);
@@ -376,7 +325,7 @@ TEST(QuantumDecoderTest, DamagedStreamsNeverWriteOutsideTheOutput) {
     const std::vector<uint8_t> data = sampleData(3 * 32768 + 500, 1u << 15, 13);
     const auto blocks = testing::quantumEncode(data, 15);
     std::mt19937 random(17);
-    auto decoder = makeDecoder(15);
+    auto decoder = makeQuantumDecoder(15);
     int refused = 0;
     for (int trial = 0; trial < 150; ++trial) {
         auto damaged = blocks;

@@ -13,13 +13,14 @@ std::vector<std::u16string> words(const std::vector<const char*>& args) {
     return result;
 }
 
+// What a command line gives; a field left out is the program's default.
 struct GoodCase {
-    const char* title;
-    std::vector<const char*> args;
-    const char16_t* target;
-    const char16_t* mask;
-    bool all, paths, list, quiet;
-    std::vector<const char*> packs;
+    const char* title = "";
+    std::vector<const char*> args{};
+    const char16_t* target = u"";
+    const char16_t* mask = u"*.jpg;*.png";
+    bool all = false, paths = false, list = false, quiet = false;
+    std::vector<const char*> packs{};
 };
 
 class GoodCommandLines : public ::testing::TestWithParam<GoodCase> {};
@@ -40,60 +41,39 @@ TEST_P(GoodCommandLines, AreReadIntoOptions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, GoodCommandLines,
-    ::testing::Values(GoodCase{"Defaults",
-                               {"A.themepack"},
-                               u"",
-                               u"*.jpg;*.png",
-                               false,
-                               false,
-                               false,
-                               false,
-                               {"A.themepack"}},
-                      GoodCase{"SeparateFlags",
-                               {"-d", "out", "-m", "*.bmp", "-p", "-l", "-q", "A", "B"},
-                               u"out",
-                               u"*.bmp",
-                               false,
-                               true,
-                               true,
-                               true,
-                               {"A", "B"}},
-                      GoodCase{"GroupedFlagsAndAttachedValue",
-                               {"-apqdout dir", "A"},
-                               u"out dir",
-                               u"*",
-                               true,
-                               true,
-                               false,
-                               true,
-                               {"A"}},
-                      GoodCase{"LongForms",
-                               {"--directory=out", "--mask", "*.theme", "--paths", "--list", "A"},
-                               u"out",
-                               u"*.theme",
-                               false,
-                               true,
-                               true,
-                               false,
-                               {"A"}},
-                      GoodCase{"PacksBetweenOptions",
-                               {"A", "-a", "B"},
-                               u"",
-                               u"*",
-                               true,
-                               false,
-                               false,
-                               false,
-                               {"A", "B"}},
-                      GoodCase{"DoubleDashEndsOptions",
-                               {"--", "-q.themepack", "-"},
-                               u"",
-                               u"*.jpg;*.png",
-                               false,
-                               false,
-                               false,
-                               false,
-                               {"-q.themepack", "-"}}),
+    ::testing::Values(
+        GoodCase{.title = "Defaults", .args = {"A.themepack"}, .packs = {"A.themepack"}},
+        GoodCase{.title = "SeparateFlags",
+                 .args = {"-d", "out", "-m", "*.bmp", "-p", "-l", "-q", "A", "B"},
+                 .target = u"out",
+                 .mask = u"*.bmp",
+                 .paths = true,
+                 .list = true,
+                 .quiet = true,
+                 .packs = {"A", "B"}},
+        GoodCase{.title = "GroupedFlagsAndAttachedValue",
+                 .args = {"-apqdout dir", "A"},
+                 .target = u"out dir",
+                 .mask = u"*",
+                 .all = true,
+                 .paths = true,
+                 .quiet = true,
+                 .packs = {"A"}},
+        GoodCase{.title = "LongForms",
+                 .args = {"--directory=out", "--mask", "*.theme", "--paths", "--list", "A"},
+                 .target = u"out",
+                 .mask = u"*.theme",
+                 .paths = true,
+                 .list = true,
+                 .packs = {"A"}},
+        GoodCase{.title = "PacksBetweenOptions",
+                 .args = {"A", "-a", "B"},
+                 .mask = u"*",
+                 .all = true,
+                 .packs = {"A", "B"}},
+        GoodCase{.title = "DoubleDashEndsOptions",
+                 .args = {"--", "-q.themepack", "-"},
+                 .packs = {"-q.themepack", "-"}}),
     [](const auto& info) { return std::string(info.param.title); });
 
 struct ModeCase {

@@ -9,16 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/pack_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using clitest::filesUnder;
-using clitest::readFile;
 using clitest::runExtract;
-using clitest::ScratchFolder;
-using clitest::writeFile;
+using testsupport::filesUnder;
+using testsupport::readFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 void put16(std::string& out, uint32_t v) {
     out += static_cast<char>(v & 0xFF);

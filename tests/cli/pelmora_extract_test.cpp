@@ -4,21 +4,24 @@
 
 #include <filesystem>
 
+#include "support/cabinet_maker.h"
+#include "support/files.h"
 #include "support/pack_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using clitest::filesUnder;
-using clitest::makePack;
-using clitest::Member;
-using clitest::readFile;
 using clitest::runExtract;
-using clitest::ScratchFolder;
-using clitest::writeFile;
+using testsupport::CabMember;
+using testsupport::filesUnder;
+using testsupport::makeCabinet;
+using testsupport::readFile;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 // A theme pack as Windows writes them, with an odd member or two.
-const std::vector<Member> kAutumn = {
+const std::vector<CabMember> kAutumn = {
     {"Autumn.theme", "[Theme]\nDisplayName=Autumn\n"},
     {"DesktopBackground/img1.jpg", "first picture"},
     {"DesktopBackground/img2.PNG", "second picture"},
@@ -37,7 +40,7 @@ class ExtractAutumn : public ::testing::TestWithParam<ExtractCase> {};
 TEST_P(ExtractAutumn, WritesTheSelectedMembers) {
     const ExtractCase& c = GetParam();
     ScratchFolder scratch;
-    makePack(scratch / "Autumn.themepack", kAutumn);
+    makeCabinet(scratch / "Autumn.themepack", kAutumn);
     std::vector<std::string> args = c.options;
     args.push_back("Autumn.themepack");
 
@@ -72,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PelmoraExtract, ContentIsExactAndTheLaterOfTwoSameNamesWins) {
     ScratchFolder scratch;
-    makePack(scratch / "a.b.deskthemepack",
-             {{"one/same.jpg", "from the first folder"}, {"two/same.jpg", "from the second"}});
+    makeCabinet(scratch / "a.b.deskthemepack",
+                {{"one/same.jpg", "from the first folder"}, {"two/same.jpg", "from the second"}});
     const auto result = runExtract({"a.b.deskthemepack"}, scratch.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(filesUnder(scratch / "a.b"), std::vector<std::string>{"same.jpg"});
@@ -83,7 +86,7 @@ TEST(PelmoraExtract, ContentIsExactAndTheLaterOfTwoSameNamesWins) {
 
 TEST(PelmoraExtract, ExtractingAgainReplacesEarlierCopies) {
     ScratchFolder scratch;
-    makePack(scratch / "Autumn.themepack", kAutumn);
+    makeCabinet(scratch / "Autumn.themepack", kAutumn);
     ASSERT_EQ(runExtract({"-q", "Autumn.themepack"}, scratch.path()).status, 0);
     writeFile(scratch / "Autumn" / "img1.jpg", "edited by the user");
 
@@ -96,9 +99,9 @@ TEST(PelmoraExtract, ExtractingAgainReplacesEarlierCopies) {
 
 TEST(PelmoraExtract, EveryPackIsTriedAndEachFailureGetsOneLine) {
     ScratchFolder scratch;
-    makePack(scratch / "Good1.themepack", {{"g1.jpg", "good one"}});
+    makeCabinet(scratch / "Good1.themepack", {{"g1.jpg", "good one"}});
     writeFile(scratch / "Broken.themepack", "this is not a cabinet, just text");
-    makePack(scratch / "Good2.themepack", {{"g2.png", "good two"}});
+    makeCabinet(scratch / "Good2.themepack", {{"g2.png", "good two"}});
 
     const auto result =
         runExtract({"Good1.themepack", "Broken.themepack", "Missing.themepack", "Good2.themepack"},
@@ -116,8 +119,8 @@ TEST(PelmoraExtract, EveryPackIsTriedAndEachFailureGetsOneLine) {
 
 TEST(PelmoraExtract, AMemberThatCannotBeWrittenIsNamedAndTheRestExtracted) {
     ScratchFolder scratch;
-    makePack(scratch / "Pack.themepack",
-             {{"DesktopBackground/blocked.jpg", "cannot land"}, {"ok.png", "lands"}});
+    makeCabinet(scratch / "Pack.themepack",
+                {{"DesktopBackground/blocked.jpg", "cannot land"}, {"ok.png", "lands"}});
     // A folder where the member's file should go.
     fs::create_directories(scratch / "Pack" / "blocked.jpg" / "inside");
 
@@ -137,7 +140,7 @@ TEST(PelmoraExtract, ADamagedPackLeavesEarlierCopiesIntact) {
     ScratchFolder scratch;
     std::string picture;
     for (int i = 0; i < 20000; ++i) picture += "picture line " + std::to_string(i * 7919) + "\n";
-    makePack(scratch / "Pack.themepack", {{"big.jpg", picture}});
+    makeCabinet(scratch / "Pack.themepack", {{"big.jpg", picture}});
     ASSERT_EQ(runExtract({"-q", "Pack.themepack"}, scratch.path()).status, 0);
     ASSERT_EQ(readFile(scratch / "Pack" / "big.jpg"), picture);
     // Cut the pack in the middle of its compressed data.
@@ -155,10 +158,10 @@ TEST(PelmoraExtract, ADamagedPackLeavesEarlierCopiesIntact) {
 
 TEST(PelmoraExtract, ListsMembersWithoutWritingAnything) {
     ScratchFolder scratch;
-    makePack(scratch / "Autumn.themepack", kAutumn);
+    makeCabinet(scratch / "Autumn.themepack", kAutumn);
     const auto result = runExtract({"-l", "Autumn.themepack"}, scratch.path());
     EXPECT_EQ(result.status, 0) << result.err;
-    for (const Member& member : kAutumn) {
+    for (const CabMember& member : kAutumn) {
         std::string stored = member.storedName;
         std::replace(stored.begin(), stored.end(), '/', '\\');
         const std::string size = std::to_string(member.content.size());
@@ -175,7 +178,7 @@ TEST(PelmoraExtract, ListsMembersWithoutWritingAnything) {
 // characters escaped, and the other members land.
 TEST(PelmoraExtract, AMemberWithInvalidCharactersFailsAloneAndIsNamedSafely) {
     ScratchFolder scratch;
-    makePack(scratch / "Pack.themepack", {{"bad\x1b[31m.jpg", "refused"}, {"ok.png", "lands"}});
+    makeCabinet(scratch / "Pack.themepack", {{"bad\x1b[31m.jpg", "refused"}, {"ok.png", "lands"}});
 
     const auto result = runExtract({"Pack.themepack"}, scratch.path());
 
@@ -189,7 +192,7 @@ TEST(PelmoraExtract, AMemberWithInvalidCharactersFailsAloneAndIsNamedSafely) {
 
 TEST(PelmoraExtract, ListingEscapesControlCharactersInNames) {
     ScratchFolder scratch;
-    makePack(scratch / "Pack.themepack", {{"t\x1b]0;owned\x07.jpg", "x"}, {"plain.jpg", "y"}});
+    makeCabinet(scratch / "Pack.themepack", {{"t\x1b]0;owned\x07.jpg", "x"}, {"plain.jpg", "y"}});
     const auto result = runExtract({"-l", "Pack.themepack"}, scratch.path());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("  t\\x1b]0;owned\\x07.jpg\n"), std::string::npos) << result.out;
@@ -205,7 +208,7 @@ TEST(PelmoraExtract, WindowsOnlyCharactersAreOrdinaryOnPosix) {
     GTEST_SKIP() << "Windows cannot store these characters";
 #endif
     ScratchFolder scratch;
-    makePack(scratch / "a|b.themepack", {{"p|q.jpg", "first"}, {"x/\"r<s>\".png", "second"}});
+    makeCabinet(scratch / "a|b.themepack", {{"p|q.jpg", "first"}, {"x/\"r<s>\".png", "second"}});
 
     const auto beside = runExtract({"-q", "a|b.themepack"}, scratch.path());
     EXPECT_EQ(beside.status, 0) << beside.err;
@@ -220,7 +223,7 @@ TEST(PelmoraExtract, WindowsOnlyCharactersAreOrdinaryOnPosix) {
 // its members are refused, and nothing is written there.
 TEST(PelmoraExtract, StoredFoldersAreNotFollowedThroughLinks) {
     ScratchFolder scratch;
-    makePack(scratch / "Autumn.themepack", kAutumn);
+    makeCabinet(scratch / "Autumn.themepack", kAutumn);
     fs::create_directories(scratch / "Autumn");
     fs::create_directories(scratch / "elsewhere");
     fs::create_directory_symlink(scratch / "elsewhere", scratch / "Autumn" / "DesktopBackground");

@@ -14,7 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "support/pack_fixture.h"
+#include "support/files.h"
+#include "support/scratch_folder.h"
 #include "support/zero_pack.h"
 
 extern char** environ;
@@ -22,7 +23,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using clitest::ScratchFolder;
+using testsupport::ScratchFolder;
 
 // Bytes the process has written so far; -1 once it cannot be read (the process has gone).
 long long bytesWritten(pid_t pid) {
@@ -96,7 +97,7 @@ TEST_P(StopSignalTest, MidMemberLeavesNoPartialFile) {
     EXPECT_EQ(entriesUnder(scratch / "Zeros"), std::vector<std::string>{});
     if (c.caught) {
         // The run was stopped, not cut short: it says so before it ends.
-        const std::string err = clitest::readFile(scratch / ".stderr");
+        const std::string err = testsupport::readFile(scratch / ".stderr");
         EXPECT_NE(err.find("Zeros.themepack: Process aborted by user"), std::string::npos) << err;
     }
 }

@@ -10,23 +10,25 @@
 #include <vector>
 
 #include "support/cabinet_image.h"
+#include "support/files.h"
 #include "support/pack_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cabinet::testing::StoredMember;
-using clitest::filesUnder;
-using clitest::readFile;
 using clitest::runExtract;
-using clitest::ScratchFolder;
+using testsupport::filesUnder;
+using testsupport::readFile;
+using testsupport::ScratchFolder;
 
 constexpr uint16_t kArchive = 0x20;
 constexpr uint16_t kNameIsUtf8 = 0x80;
 
 void writePack(const fs::path& pack, const std::vector<StoredMember>& members) {
     const std::vector<uint8_t> bytes = cabinet::testing::storedCabinetImage(members);
-    clitest::writeFile(pack, std::string(bytes.begin(), bytes.end()));
+    testsupport::writeFile(pack, std::string(bytes.begin(), bytes.end()));
 }
 
 TEST(StoredMembers, ListingShowsSizeDateAndTimeOfEachMember) {

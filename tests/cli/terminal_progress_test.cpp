@@ -5,16 +5,18 @@
 
 #include <filesystem>
 
+#include "support/cabinet_maker.h"
+#include "support/files.h"
 #include "support/pack_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using clitest::makePack;
-using clitest::Member;
-using clitest::readFile;
 using clitest::runExtractOnTerminal;
-using clitest::ScratchFolder;
+using testsupport::makeCabinet;
+using testsupport::readFile;
+using testsupport::ScratchFolder;
 
 const std::string kWipe = "\r\x1b[K";
 const std::string kFailureLine = "pelmora-extract: Pack.themepack: blocked.jpg: ";
@@ -24,8 +26,8 @@ const std::string kFailureLine = "pelmora-extract: Pack.themepack: blocked.jpg: 
 std::string makePackWithABlockedMember(const ScratchFolder& scratch) {
     std::string picture;
     for (int i = 0; i < 4000; ++i) picture += "row " + std::to_string(i * 7919) + "\n";
-    makePack(scratch / "Pack.themepack",
-             {{"a.jpg", picture}, {"blocked.jpg", "cannot land"}, {"c.png", picture}});
+    makeCabinet(scratch / "Pack.themepack",
+                {{"a.jpg", picture}, {"blocked.jpg", "cannot land"}, {"c.png", picture}});
     fs::create_directories(scratch / "Pack" / "blocked.jpg" / "inside");
     return picture;
 }

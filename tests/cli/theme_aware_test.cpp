@@ -7,18 +7,21 @@
 #include <filesystem>
 #include <memory>
 
+#include "support/cabinet_maker.h"
+#include "support/files.h"
 #include "support/pack_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using clitest::filesUnder;
-using clitest::makePack;
-using clitest::quoted;
-using clitest::readFile;
 using clitest::runExtract;
-using clitest::ScratchFolder;
-using clitest::writeFile;
+using testsupport::filesUnder;
+using testsupport::makeCabinet;
+using testsupport::readFile;
+using testsupport::ScratchFolder;
+using testsupport::shellQuote;
+using testsupport::writeFile;
 
 // The output of a command, and whether it ended with status 0.
 std::pair<bool, std::string> commandOutput(const std::string& command) {
@@ -31,14 +34,14 @@ std::pair<bool, std::string> commandOutput(const std::string& command) {
 }
 
 bool wellFormedXml(const fs::path& file) {
-    return commandOutput("xmllint --noout " + quoted(file) + " 2>&1").first;
+    return commandOutput("xmllint --noout " + shellQuote(file) + " 2>&1").first;
 }
 
 // What an XPath expression gives in file, read by xmllint.
 std::string xpath(const fs::path& file, const std::string& expression) {
-    std::string value =
-        commandOutput("xmllint --xpath " + quoted(expression) + " " + quoted(file) + " 2>/dev/null")
-            .second;
+    std::string value = commandOutput("xmllint --xpath " + shellQuote(expression) + " " +
+                                      shellQuote(file) + " 2>/dev/null")
+                            .second;
     if (value.ends_with('\n')) value.pop_back();
     return value;
 }
@@ -54,12 +57,12 @@ std::vector<std::string> xpathList(const fs::path& file, const std::string& node
 TEST(ThemeAware, BulkRunGivesEachPackItsOwnFolderInsideTheTarget) {
     ScratchFolder scratch;
     // Windows names every pack's pictures alike: img1.jpg, img2.jpg...
-    makePack(scratch / "Autumn.themepack", {{"Autumn.theme", "[Theme]\nDisplayName=Autumn\n"},
-                                            {"DesktopBackground/img1.jpg", "autumn one"},
-                                            {"DesktopBackground/img2.jpg", "autumn two"}});
-    makePack(scratch / "Winter.deskthemepack", {{"DesktopBackground/img1.jpg", "winter one"}});
+    makeCabinet(scratch / "Autumn.themepack", {{"Autumn.theme", "[Theme]\nDisplayName=Autumn\n"},
+                                               {"DesktopBackground/img1.jpg", "autumn one"},
+                                               {"DesktopBackground/img2.jpg", "autumn two"}});
+    makeCabinet(scratch / "Winter.deskthemepack", {{"DesktopBackground/img1.jpg", "winter one"}});
     // The same pack name from another place.
-    makePack(scratch / "more" / "Autumn.themepack", {{"img1.jpg", "other autumn"}});
+    makeCabinet(scratch / "more" / "Autumn.themepack", {{"img1.jpg", "other autumn"}});
 
     const auto result = runExtract(
         {"-d", "out/walls", "Autumn.themepack", "Winter.deskthemepack", "more/Autumn.themepack"},
@@ -80,10 +83,10 @@ TEST(ThemeAware, BulkRunGivesEachPackItsOwnFolderInsideTheTarget) {
 
 TEST(ThemeAware, APackWithoutPicturesSaysSoAndLeavesNoFolder) {
     ScratchFolder scratch;
-    makePack(scratch / "Feed.themepack",
-             {{"Feed.theme",
-               "[Theme]\nDisplayName=Feed\n[Slideshow]\nRSSFeed=http://example.com/a.rss\n"}});
-    makePack(scratch / "Good.themepack", {{"g.jpg", "good"}});
+    makeCabinet(scratch / "Feed.themepack",
+                {{"Feed.theme",
+                  "[Theme]\nDisplayName=Feed\n[Slideshow]\nRSSFeed=http://example.com/a.rss\n"}});
+    makeCabinet(scratch / "Good.themepack", {{"g.jpg", "good"}});
 
     for (const std::vector<std::string>& target :
          {std::vector<std::string>{}, std::vector<std::string>{"-d", "new/out"}}) {
@@ -103,7 +106,7 @@ TEST(ThemeAware, APackWithoutPicturesSaysSoAndLeavesNoFolder) {
 
 TEST(ThemeAware, AFolderThatGotNothingIsNotLeftBehind) {
     ScratchFolder scratch;
-    makePack(scratch / "Pack.themepack", {{"one/blocked.jpg", "cannot land"}});
+    makeCabinet(scratch / "Pack.themepack", {{"one/blocked.jpg", "cannot land"}});
     // A folder where the member's file should go, inside a pack folder that already exists:
     // the existing folder is the user's and stays.
     fs::create_directories(scratch / "Pack" / "blocked.jpg" / "inside");
@@ -112,7 +115,7 @@ TEST(ThemeAware, AFolderThatGotNothingIsNotLeftBehind) {
 
     // A member that may not be written (its stored path leads out of the pack's folder) in a
     // folder this run makes: the run's own folder, left empty, goes again.
-    makePack(scratch / "Evil.themepack", {{"../evil.jpg", "outside"}});
+    makeCabinet(scratch / "Evil.themepack", {{"../evil.jpg", "outside"}});
     const auto result = runExtract({"-p", "-d", "out", "Evil.themepack"}, scratch.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(fs::is_directory(scratch / "out")) << "the target given stays";
@@ -129,8 +132,8 @@ TEST(ThemeAware, ListingsStartWithTheThemeName) {
         theme += c;
         theme += '\0';
     }
-    makePack(scratch / "Autumn.themepack", {{"Autumn.theme", theme}, {"a.jpg", "x"}});
-    makePack(scratch / "Plain.themepack", {{"b.jpg", "y"}});
+    makeCabinet(scratch / "Autumn.themepack", {{"Autumn.theme", theme}, {"a.jpg", "x"}});
+    makeCabinet(scratch / "Plain.themepack", {{"b.jpg", "y"}});
 
     const auto result = runExtract({"-l", "Autumn.themepack", "Plain.themepack"}, scratch.path());
 
@@ -143,10 +146,10 @@ TEST(ThemeAware, ListingsStartWithTheThemeName) {
 // to the terminal.
 TEST(ThemeAware, ListingsEscapeControlCharactersInTheThemeName) {
     ScratchFolder scratch;
-    makePack(scratch / "Evil.themepack", {{"Evil.theme",
-                                           "[Theme]\nDisplayName=\x1b]0;owned\x07"
-                                           "Evil\n"},
-                                          {"a.jpg", "x"}});
+    makeCabinet(scratch / "Evil.themepack", {{"Evil.theme",
+                                              "[Theme]\nDisplayName=\x1b]0;owned\x07"
+                                              "Evil\n"},
+                                             {"a.jpg", "x"}});
 
     const auto result = runExtract({"-l", "Evil.themepack"}, scratch.path());
 
@@ -163,11 +166,11 @@ const std::string kSlideshowTheme =
 
 TEST(ThemeAware, BackgroundsRegisterASlideshowOfThePictures) {
     ScratchFolder scratch;
-    makePack(scratch / "Rock.themepack", {{"Rock.theme", kSlideshowTheme},
-                                          {"DesktopBackground/a.jpg", "first"},
-                                          {"DesktopBackground/b.jpg", "second"},
-                                          {"DesktopBackground/c & d.png", "third"},
-                                          {"DesktopBackground/extra/z.jpg", "not in the show"}});
+    makeCabinet(scratch / "Rock.themepack", {{"Rock.theme", kSlideshowTheme},
+                                             {"DesktopBackground/a.jpg", "first"},
+                                             {"DesktopBackground/b.jpg", "second"},
+                                             {"DesktopBackground/c & d.png", "third"},
+                                             {"DesktopBackground/extra/z.jpg", "not in the show"}});
     const fs::path data = scratch / "data";
     const fs::path list = data / "gnome-background-properties";
     // A background of the user's own, which no run may touch.
@@ -218,10 +221,10 @@ class SlideshowOrder : public ::testing::TestWithParam<ShowCase> {};
 TEST_P(SlideshowOrder, FollowsTheTheme) {
     const ShowCase& c = GetParam();
     ScratchFolder scratch;
-    makePack(scratch / "Show.themepack", {{"Show.theme", c.theme},
-                                          {"DesktopBackground/a.jpg", "a"},
-                                          {"DesktopBackground/b.jpg", "b"},
-                                          {"Other/c.png", "c"}});
+    makeCabinet(scratch / "Show.themepack", {{"Show.theme", c.theme},
+                                             {"DesktopBackground/a.jpg", "a"},
+                                             {"DesktopBackground/b.jpg", "b"},
+                                             {"Other/c.png", "c"}});
     const auto result = runExtract({"-qb", "Show.themepack"}, scratch.path(),
                                    {"XDG_DATA_HOME=" + (scratch / "data").string()});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -248,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ThemeAware, BackgroundsRegisterASinglePictureItself) {
     ScratchFolder scratch;
-    makePack(scratch / "One.themepack",
-             {{"One.theme", "[Control Panel\\Desktop]\nWallpaperStyle=0\nTileWallpaper=1\n"},
-              {"DesktopBackground/only.jpg", "alone"}});
+    makeCabinet(scratch / "One.themepack",
+                {{"One.theme", "[Control Panel\\Desktop]\nWallpaperStyle=0\nTileWallpaper=1\n"},
+                 {"DesktopBackground/only.jpg", "alone"}});
     const fs::path home = scratch / "home";
 
     // Without XDG_DATA_HOME, the list lies in the home folder's data.
@@ -270,7 +273,7 @@ TEST(ThemeAware, BackgroundsRegisterASinglePictureItself) {
 
 TEST(ThemeAware, ABackgroundListThatCannotBeWrittenFailsThePackAndKeepsThePictures) {
     ScratchFolder scratch;
-    makePack(scratch / "Pack.themepack", {{"a.jpg", "x"}});
+    makeCabinet(scratch / "Pack.themepack", {{"a.jpg", "x"}});
     writeFile(scratch / "data", "a file where the data folder should be");
     const auto result = runExtract({"-b", "Pack.themepack"}, scratch.path(),
                                    {"XDG_DATA_HOME=" + (scratch / "data").string()});

@@ -8,6 +8,8 @@
 
 #include "support/scratch_folder.h"
 
+using testsupport::ScratchFolder;
+
 namespace {
 
 std::string bigEndian16(int value) {

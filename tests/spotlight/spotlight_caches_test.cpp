@@ -6,8 +6,12 @@
 #include <fstream>
 
 #include "spotlight/spotlight_harvest.h"
+#include "support/files.h"
 #include "support/scratch_folder.h"
 #include "util/utf16_text.h"
+
+using testsupport::ScratchFolder;
+using testsupport::u16;
 
 namespace {
 
@@ -81,7 +85,7 @@ TEST(FindSpotlightCaches, HarvestsEveryCacheOnEveryMountedWindowsSystem) {
                       mountLine("/dev/sda3", bind.string(), "ntfs3") + "a broken line\n\n");
     EnvironmentVariable noLocalAppData("LOCALAPPDATA", nullptr);
 
-    const auto caches = FindSpotlightCaches(toU16(table));
+    const auto caches = FindSpotlightCaches(u16(table));
 
     EXPECT_EQ(utf8(caches),
               (std::vector<std::string>{(wsl / "Users/ana" / kCache).string(),
@@ -93,8 +97,8 @@ TEST(FindSpotlightCaches, NoneWhereNoMountedSystemHasOne) {
     ScratchFolder scratch;
     const fs::path table = scratch.writeFile("mounts", mountLine("/dev/sda1", "/", "ext4"));
     EnvironmentVariable noLocalAppData("LOCALAPPDATA", nullptr);
-    EXPECT_TRUE(FindSpotlightCaches(toU16(table)).empty());
-    EXPECT_TRUE(FindSpotlightCaches(toU16(scratch.path() / "no-such-table")).empty());
+    EXPECT_TRUE(FindSpotlightCaches(u16(table)).empty());
+    EXPECT_TRUE(FindSpotlightCaches(u16(scratch.path() / "no-such-table")).empty());
 }
 
 TEST(FindSpotlightCaches, LocalAppDataWinsOverTheMountedSystems) {
@@ -104,7 +108,7 @@ TEST(FindSpotlightCaches, LocalAppDataWinsOverTheMountedSystems) {
     const fs::path table = scratch.writeFile("mounts", mountLine("C:", wsl.string(), "9p"));
     EnvironmentVariable localAppData("LOCALAPPDATA", "/profiles/ana/AppData/Local");
 
-    EXPECT_EQ(utf8(FindSpotlightCaches(toU16(table))),
+    EXPECT_EQ(utf8(FindSpotlightCaches(u16(table))),
               std::vector<std::string>{"/profiles/ana/AppData/Local/Packages/"
                                        "Microsoft.Windows.ContentDeliveryManager_cw5n1h2txyewy/"
                                        "LocalState/Assets"});

@@ -3,11 +3,15 @@
 #include <filesystem>
 
 #include "gtest/gtest.h"
+#include "support/files.h"
 #include "support/scratch_folder.h"
 #include "support/symbolic_links.h"
 #include "util/common_func.h"
 
 namespace fs = std::filesystem;
+
+using testsupport::ScratchFolder;
+using testsupport::u16;
 
 namespace {
 
@@ -22,7 +26,7 @@ TEST(DeleteTree, RemovesFilesNestedFoldersHiddenFilesAndTheFolder) {
     scratch.writeFile("tree/.hidden");
     scratch.writeFile("tree/sub/deeper/b.png", std::string(5000, 'b'));
     scratch.makeFolder("tree/empty");
-    EXPECT_TRUE(DeleteTree(toU16(tree)));
+    EXPECT_TRUE(DeleteTree(u16(tree)));
     EXPECT_FALSE(entryExists(tree));
     EXPECT_TRUE(entryExists(scratch.path()));
 }
@@ -32,7 +36,7 @@ TEST(DeleteTree, TrailingSeparatorMakesNoDifference) {
     for (const std::string spelling : {"with/", "without"}) {
         const std::string folder = spelling.substr(0, spelling.find('/'));
         scratch.writeFile(folder + "/inner/file");
-        EXPECT_TRUE(DeleteTree(toU16(scratch.path() / spelling))) << spelling;
+        EXPECT_TRUE(DeleteTree(u16(scratch.path() / spelling))) << spelling;
         EXPECT_FALSE(entryExists(scratch.path() / folder)) << spelling;
     }
 }
@@ -46,7 +50,7 @@ TEST(DeleteTree, ReadOnlyFileStaysWithItsFolderChainAndEverythingElseGoes) {
     scratch.writeFile("tree/top.jpg");
     fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
 
-    EXPECT_FALSE(DeleteTree(toU16(tree)));
+    EXPECT_FALSE(DeleteTree(u16(tree)));
     EXPECT_TRUE(entryExists(locked));
     EXPECT_FALSE(entryExists(tree / "keep/loose.jpg"));
     EXPECT_FALSE(entryExists(tree / "other"));
@@ -67,7 +71,7 @@ TEST(DeleteTree, LinksInsideTheTreeAreRemovedAndTheirTargetsSurvive) {
     scratch.makeFolder("tree/sub");
     ASSERT_TRUE(testsupport::makeSymbolicLink(outside, tree / "sub/deep-link", true));
 
-    EXPECT_TRUE(DeleteTree(toU16(tree)));
+    EXPECT_TRUE(DeleteTree(u16(tree)));
     EXPECT_FALSE(entryExists(tree));
     EXPECT_TRUE(entryExists(precious));
     EXPECT_TRUE(entryExists(preciousFile));
@@ -79,7 +83,7 @@ TEST(DeleteTree, FolderNamedByALinkIsNotFollowed) {
     if (!testsupport::makeSymbolicLink(scratch.path() / "outside", scratch.path() / "link", true))
         GTEST_SKIP() << testsupport::kNoSymbolicLinks;
     for (const char* spelling : {"link", "link/"}) {
-        EXPECT_FALSE(DeleteTree(toU16(scratch.path() / spelling))) << spelling;
+        EXPECT_FALSE(DeleteTree(u16(scratch.path() / spelling))) << spelling;
         EXPECT_TRUE(entryExists(precious)) << spelling;
     }
 }
@@ -87,7 +91,7 @@ TEST(DeleteTree, FolderNamedByALinkIsNotFollowed) {
 TEST(DeleteTree, MissingOrEmptyFolderDeletesNothing) {
     ScratchFolder scratch;
     const fs::path bystander = scratch.writeFile("bystander.jpg");
-    EXPECT_FALSE(DeleteTree(toU16(scratch.path() / "missing")));
+    EXPECT_FALSE(DeleteTree(u16(scratch.path() / "missing")));
     // An empty name must not turn into the current folder or the root.
     const fs::path before = fs::current_path();
     fs::current_path(scratch.path());
@@ -125,7 +129,7 @@ TEST_P(DeleteFileOrTreeTest, RemovesWhatItShould) {
         if (!testsupport::makeSymbolicLink(linkTarget, target, true))
             GTEST_SKIP() << testsupport::kNoSymbolicLinks;
     }
-    DeleteFileOrTree(toU16(target), c.tree);
+    DeleteFileOrTree(u16(target), c.tree);
     EXPECT_EQ(!entryExists(target), c.removed) << c.what << (c.tree ? " as a tree" : " as a file");
     EXPECT_TRUE(entryExists(linkTarget / "inside"));
 }

@@ -8,6 +8,8 @@
 #include "support/stored_name_cases.h"
 #include "util/utf16_text.h"
 
+using testsupport::ScratchFolder;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,11 +10,15 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "support/files.h"
 #include "support/scratch_folder.h"
 #include "util/common_func.h"
 #include "util/utf16_text.h"
 
 namespace fs = std::filesystem;
+
+using testsupport::ScratchFolder;
+using testsupport::u16;
 
 namespace {
 
@@ -57,8 +61,8 @@ std::string waitForRecord(const fs::path& file) {
 TEST(RunCommandLine, PassesQuotedWordsAndSpacesAsSeparateArguments) {
     ScratchFolder scratch;
     const fs::path record = scratch.path() / "args";
-    const std::u16string commandLine = u"sh -c \"printf '%s|' \\\"$@\\\" > '" + toU16(record) +
-                                       u"'; echo end >> '" + toU16(record) +
+    const std::u16string commandLine = u"sh -c \"printf '%s|' \\\"$@\\\" > '" + u16(record) +
+                                       u"'; echo end >> '" + u16(record) +
                                        u"'\" sh \"two words\" plain \\\"quoted\\\"";
     EXPECT_EQ(RunCommandLine(commandLine, SW_SHOWNORMAL_STATE, true), 0);
     EXPECT_EQ(waitForRecord(record), "two words|plain|\"quoted\"|end\n");
@@ -82,8 +86,8 @@ TEST(RunCommandLine, WithoutWaitingAnswersAtOnceAndStoresTheRunningProcess) {
     // Without a place for the identifier the process still starts.
     ScratchFolder scratch;
     const fs::path record = scratch.path() / "started";
-    EXPECT_EQ(
-        RunCommandLine(u"sh -c \"echo end > '" + toU16(record) + u"'\"", SW_HIDE_STATE, false), -1);
+    EXPECT_EQ(RunCommandLine(u"sh -c \"echo end > '" + u16(record) + u"'\"", SW_HIDE_STATE, false),
+              -1);
     EXPECT_EQ(waitForRecord(record), "end\n");
 }
 

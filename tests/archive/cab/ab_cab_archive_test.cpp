@@ -16,7 +16,10 @@
 #include "archive/cab/ab_code_page.h"
 #include "archive/core/ab_exceptions.h"
 #include "support/cabinet_maker.h"
+#include "support/file_state.h"
 #include "support/file_table_order.h"
+#include "support/files.h"
+#include "support/process.h"
 #include "support/scratch_folder.h"
 #include "util/errors.h"
 
@@ -56,7 +59,7 @@ std::size_t entriesIn(const fs::path& folder) {
 class CabArchiveByMakerTest : public ::testing::TestWithParam<CabMaker> {
 protected:
     ScratchFolder folder;
-    fs::path pack = makeCabinet(folder.path(), "Autumn.themepack", themePackMembers(), GetParam());
+    fs::path pack = makeCabinet(folder.path() / "Autumn.themepack", themePackMembers(), GetParam());
 };
 
 TEST_P(CabArchiveByMakerTest, ListsMembersAndCabinetFacts) {
@@ -74,7 +77,7 @@ TEST_P(CabArchiveByMakerTest, ListsMembersAndCabinetFacts) {
         EXPECT_FALSE(item->PartialFile());
         EXPECT_FALSE(item->IsDirectory());
         EXPECT_EQ(item->CompressedSize(), 0);
-        const std::tm t = localCalendar(expected[i].modified);
+        const std::tm t = localCalendar(*expected[i].modified);
         EXPECT_EQ(item->LastModFileDate(),
                   ((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
         EXPECT_EQ(item->LastModFileTime(), (t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
@@ -96,9 +99,9 @@ TEST_P(CabArchiveByMakerTest, ExtractsAMemberToAFileWithItsTime) {
     open.archive.SetBaseDirectory(u16(out));
     open.archive.ExtractAt(1, u"");
     auto expected = themePackMembers()[1];
-    EXPECT_EQ(readFile(out / "img2.PNG"),
+    EXPECT_EQ(readBytes(out / "img2.PNG"),
               std::vector<uint8_t>(expected.content.begin(), expected.content.end()));
-    EXPECT_EQ(modifiedUnixSeconds(out / "img2.PNG"), expected.modified);
+    EXPECT_EQ(modifiedUnixSeconds(out / "img2.PNG"), *expected.modified);
     EXPECT_TRUE(open.failures.empty());
     EXPECT_EQ(entriesIn(out), 1u);
 }
@@ -132,11 +135,11 @@ protected:
 TEST_F(CabArchiveTest, NonAsciiNamesDecodeByTheUtf8Flag) {
     // gcab stores a non-ASCII name as UTF-8 and sets the flag; the same bytes without the flag
     // are read in the narrow code page.
-    fs::path cabinet = makeCabinet(folder.path(), "names.cab",
+    fs::path cabinet = makeCabinet(folder.path() / "names.cab",
                                    {{"Caf\xC3\xA9.jpg", "x", localTime(2020, 1, 1, 0, 0, 0)}},
                                    CabMaker::GcabStored);
     ASSERT_FALSE(cabinet.empty());
-    std::vector<uint8_t> bytes = readFile(cabinet);
+    std::vector<uint8_t> bytes = readBytes(cabinet);
     std::size_t at = attributeOffset(bytes, "Caf\xC3\xA9.jpg");
     ASSERT_NE(at, std::string::npos);
     ASSERT_NE(bytes[at] & 0x80, 0);
@@ -161,10 +164,10 @@ TEST_F(CabArchiveTest, NonAsciiNamesDecodeByTheUtf8Flag) {
 
 TEST_F(CabArchiveTest, ReadOnlyMemberYieldsAReadOnlyFileThatASecondRunReplaces) {
     fs::path cabinet =
-        makeCabinet(folder.path(), "ro.cab",
+        makeCabinet(folder.path() / "ro.cab",
                     {{"locked.jpg", "data", localTime(2020, 1, 1, 0, 0, 0)}}, CabMaker::GcabMszip);
     ASSERT_FALSE(cabinet.empty());
-    std::vector<uint8_t> bytes = readFile(cabinet);
+    std::vector<uint8_t> bytes = readBytes(cabinet);
     std::size_t at = attributeOffset(bytes, "locked.jpg");
     bytes[at] |= 0x01;
     writeFile(cabinet, bytes);
@@ -182,7 +185,7 @@ TEST_F(CabArchiveTest, ReadOnlyMemberYieldsAReadOnlyFileThatASecondRunReplaces) 
     fs::permissions(out / "locked.jpg", fs::perms::owner_write, fs::perm_options::remove);
     open.archive.ExtractFiles(u"*.jpg");
     EXPECT_TRUE(open.failures.empty());
-    EXPECT_EQ(readFile(out / "locked.jpg"), (std::vector<uint8_t>{'d', 'a', 't', 'a'}));
+    EXPECT_EQ(readBytes(out / "locked.jpg"), (std::vector<uint8_t>{'d', 'a', 't', 'a'}));
     EXPECT_FALSE(isWritable(out / "locked.jpg"));
     EXPECT_EQ(entriesIn(out), 1u);
 }
@@ -191,10 +194,10 @@ TEST_F(CabArchiveTest, DamagedMemberLeavesTheOlderFileAndNoPartialOne) {
     std::string big(200000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 31 + i / 7) % 256);
     fs::path cabinet =
-        makeCabinet(folder.path(), "bad.cab", {{"pic.jpg", big, localTime(2020, 1, 1, 0, 0, 0)}},
+        makeCabinet(folder.path() / "bad.cab", {{"pic.jpg", big, localTime(2020, 1, 1, 0, 0, 0)}},
                     CabMaker::GcabMszip);
     ASSERT_FALSE(cabinet.empty());
-    std::vector<uint8_t> bytes = readFile(cabinet);
+    std::vector<uint8_t> bytes = readBytes(cabinet);
     // A quarter of the file from its middle: well past the header and file table whatever
     // size the maker compressed to, inside the member's data.
     for (std::size_t i = bytes.size() / 2; i < bytes.size() * 3 / 4; ++i) bytes[i] ^= 0xA5;
@@ -208,7 +211,7 @@ TEST_F(CabArchiveTest, DamagedMemberLeavesTheOlderFileAndNoPartialOne) {
     ASSERT_EQ(open.failures.size(), 1u);
     EXPECT_EQ(open.failures[0].errorClass, ecCabError);
     EXPECT_NE(open.failures[0].errorCode, 0);
-    EXPECT_EQ(readFile(out / "pic.jpg").size(), 17u);
+    EXPECT_EQ(readBytes(out / "pic.jpg").size(), 17u);
     EXPECT_EQ(entriesIn(out), 1u);
 }
 
@@ -307,7 +310,7 @@ TEST_F(CabinetSetTest, NextCabinetsAreFoundWhateverTheirLetterCase) {
     open.archive.SetBaseDirectory(u16(folder / "out"));
     open.archive.ExtractFiles(u"big.jpg");
     EXPECT_TRUE(open.failures.empty());
-    EXPECT_EQ(readFile(folder / "out" / "big.jpg"), std::vector<uint8_t>(big.begin(), big.end()));
+    EXPECT_EQ(readBytes(folder / "out" / "big.jpg"), std::vector<uint8_t>(big.begin(), big.end()));
 }
 
 // Each cabinet tells its place in the set: its number, and whether a previous and a next
@@ -406,10 +409,10 @@ TEST_P(CabWriterTest, BuildsACabinetThatReadsBack) {
 #ifndef _WIN32
     // On Windows the peer tool is missing; there the reading back below goes through the
     // platform's cabinet.dll, a reader we did not write, in one of the two runs.
-    ASSERT_EQ(run("cabextract -q -d '" + (folder / "peer").string() + "' '" + cabinet.string() +
+    ASSERT_EQ(runShell("cabextract -q -d '" + (folder / "peer").string() + "' '" + cabinet.string() +
                   "' >/dev/null"),
               0);
-    EXPECT_EQ(readFile(folder / "peer" / "img1.jpg"), readFile(folder / "src" / "img1.jpg"));
+    EXPECT_EQ(readBytes(folder / "peer" / "img1.jpg"), readBytes(folder / "src" / "img1.jpg"));
 #endif
 
     OpenCabinet back(cabinet);
@@ -436,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Compression, CabWriterTest,
 
 TEST(CabWriterModeTest, AddingToAnArchiveOpenedForReadingIsReported) {
     ScratchFolder folder;
-    fs::path pack = makeCabinet(folder.path(), "p.cab", themePackMembers(), CabMaker::GcabStored);
+    fs::path pack = makeCabinet(folder.path() / "p.cab", themePackMembers(), CabMaker::GcabStored);
     writeFile(folder / "extra.jpg", std::string("x"));
     OpenCabinet open(pack);
     open.archive.Load();
@@ -536,17 +539,17 @@ TEST_F(WholeSetTest, ExtractingTheFirstCabinetExtractsEveryMemberAsCabextractDoe
     EXPECT_TRUE(open.failures.empty());
 #ifndef _WIN32  // no peer tool on Windows: there the members are checked against their bytes
     fs::path peer = folder / "peer";
-    ASSERT_EQ(run("cabextract -q -d '" + peer.string() + "' '" + (folder / "set.cab").string() +
-                  "' >/dev/null"),
+    ASSERT_EQ(runShell("cabextract -q -d '" + peer.string() + "' '" +
+                       (folder / "set.cab").string() + "' >/dev/null"),
               0);
 #endif
     for (int i = 1; i <= kMembers; ++i) {
         const std::string name = setMemberName(i);
         SCOPED_TRACE(name);
 #ifndef _WIN32
-        EXPECT_EQ(readFile(out / name), readFile(peer / name));
+        EXPECT_EQ(readBytes(out / name), readBytes(peer / name));
 #endif
-        EXPECT_EQ(readFile(out / name),
+        EXPECT_EQ(readBytes(out / name),
                   std::vector<uint8_t>(contents[i - 1].begin(), contents[i - 1].end()));
     }
 }
@@ -617,7 +620,7 @@ TEST_P(ChangedCabinetTest, MembersFromItFailAndWriteNothing) {
     open.archive.Load();
     open.archive.SetBaseDirectory(u16(out));
     // The same bytes with a newer time stand for a cabinet written again by another program.
-    std::vector<uint8_t> bytes = readFile(folder / c.cabinet);
+    std::vector<uint8_t> bytes = readBytes(folder / c.cabinet);
     if (c.inPlace) {
         writeFile(folder / c.cabinet, bytes);
         fs::last_write_time(folder / c.cabinet, fs::file_time_type::clock::now());
@@ -663,9 +666,9 @@ protected:
             members.push_back({"pic" + std::to_string(i) + ".jpg", content,
                                localTime(2021, 1 + i % 12, 1 + i, 10, 0, 0)});
         }
-        fs::path made = makeCabinet(folder.path(), "inorder.cab", members, GetParam().maker);
+        fs::path made = makeCabinet(folder.path() / "inorder.cab", members, GetParam().maker);
         ASSERT_FALSE(made.empty());
-        writeFile(pack, reorderFileTable(readFile(made), GetParam().order(kMembers)));
+        writeFile(pack, reorderFileTable(readBytes(made), GetParam().order(kMembers)));
         fs::create_directory(out);
         expected = members;
     }
@@ -687,9 +690,9 @@ TEST_P(OutOfOrderTest, EveryMemberComesOutWhole) {
     EXPECT_EQ(entriesIn(out), static_cast<std::size_t>(kMembers));  // no temporary file left
     for (const CabMember& member : expected) {
         SCOPED_TRACE(member.storedName);
-        EXPECT_EQ(readFile(out / member.storedName),
+        EXPECT_EQ(readBytes(out / member.storedName),
                   std::vector<uint8_t>(member.content.begin(), member.content.end()));
-        EXPECT_EQ(modifiedUnixSeconds(out / member.storedName), member.modified);
+        EXPECT_EQ(modifiedUnixSeconds(out / member.storedName), *member.modified);
     }
 }
 
@@ -739,9 +742,9 @@ TEST(OutOfOrderDamageTest, FailsTheSameMembersAsTheInOrderPack) {
         members.push_back(
             {"pic" + std::to_string(i) + ".jpg", content, localTime(2022, 2, 2, 2, 2, 2)});
     }
-    fs::path made = makeCabinet(folder.path(), "made.cab", members, CabMaker::GcabMszip);
+    fs::path made = makeCabinet(folder.path() / "made.cab", members, CabMaker::GcabMszip);
     ASSERT_FALSE(made.empty());
-    std::vector<uint8_t> bytes = readFile(made);
+    std::vector<uint8_t> bytes = readBytes(made);
     for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 1000; ++i) bytes[i] ^= 0xA5;
     writeFile(folder / "inorder.cab", bytes);
     writeFile(folder / "reverse.cab", reorderFileTable(bytes, reverseOrder(12)));
@@ -755,7 +758,7 @@ TEST(OutOfOrderDamageTest, FailsTheSameMembersAsTheInOrderPack) {
         open.archive.ExtractFiles(u"*.jpg");
         std::map<std::string, std::vector<uint8_t>> result;
         for (const auto& entry : fs::directory_iterator(out))
-            result[entry.path().filename().string()] = readFile(entry.path());
+            result[entry.path().filename().string()] = readBytes(entry.path());
         std::set<std::u16string> failed;
         for (const Failure& f : open.failures) failed.insert(f.name);
         return std::make_pair(result, failed);

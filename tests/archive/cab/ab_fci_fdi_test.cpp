@@ -7,6 +7,8 @@
 #include "archive/cab/ab_dynamic_library.h"
 #include "archive/core/ab_exceptions.h"
 #include "support/cabinet_maker.h"
+#include "support/files.h"
+#include "support/process_scopes.h"
 #include "support/scratch_folder.h"
 
 using namespace pelmora;
@@ -163,7 +165,7 @@ TEST_F(OpenStreamTest, OpensForReadingWhateverTheLibraryAsksFor) {
     EXPECT_EQ(FdiSeekStream(h, -5, 2), 8);
     EXPECT_EQ(FdiWriteStream(h, buffer, 1), static_cast<uint32_t>(-1));  // read-only
     EXPECT_EQ(FdiCloseStream(h), 0);
-    EXPECT_EQ(testsupport::readFile(folder / "pack.cab").size(), 13u);  // not truncated
+    EXPECT_EQ(testsupport::readBytes(folder / "pack.cab").size(), 13u);  // not truncated
 }
 
 TEST_F(OpenStreamTest, MissingFileAnswersMinusOne) {
@@ -209,7 +211,7 @@ protected:
 TEST_F(RealLibraryTest, VerifyCabinetAcceptsCabinetsOnlyAndKeepsThePosition) {
     for (auto maker : {testsupport::CabMaker::GcabStored, testsupport::CabMaker::GcabMszip}) {
         SCOPED_TRACE(testsupport::makerName(maker));
-        auto cabinet = testsupport::makeCabinet(folder.path(), "pack.cab",
+        auto cabinet = testsupport::makeCabinet(folder.path() / "pack.cab",
                                                 testsupport::themePackMembers(), maker);
         ASSERT_FALSE(cabinet.empty());
         TFileStream stream(testsupport::u16(cabinet), TFileOpenMode::ReadShareDenyNone);
@@ -246,7 +248,7 @@ CabHandle CABINET_CC answerWithFullDisk(FDINotificationType type, FDINotificatio
 TEST(FullDiskTest, AFailedWriteRaisesTheSystemsReason) {
     ScratchFolder folder;
     auto cabinet =
-        testsupport::makeCabinet(folder.path(), "pack.cab", testsupport::themePackMembers(),
+        testsupport::makeCabinet(folder.path() / "pack.cab", testsupport::themePackMembers(),
                                  testsupport::CabMaker::GcabMszip);
     ASSERT_FALSE(cabinet.empty());
     TFileStream full(u"/dev/full", TFileOpenMode::Create);

@@ -7,6 +7,9 @@
 #include <tuple>
 
 #include "archive/core/ab_exceptions.h"
+#include "support/file_state.h"
+#include "support/files.h"
+#include "support/process_scopes.h"
 #include "support/scratch_folder.h"
 #include "util/stop_request.h"
 
@@ -46,10 +49,10 @@ TEST_P(PendingOutputKindTest, CommitReplacesTheTargetWithTheStampedFile) {
         PendingOutputFile out(u16(folder / "img1.jpg"), GetParam());
         writeAll(out, "new");
         // Until the member is complete the old file stays whole.
-        EXPECT_EQ(testsupport::readFile(folder / "img1.jpg").size(), 13u);
+        EXPECT_EQ(testsupport::readBytes(folder / "img1.jpg").size(), 13u);
         out.Commit(0x5021, 0x6000, 0x20);  // 1 January 2020 12:00:00, archive bit
     }
-    EXPECT_EQ(testsupport::readFile(folder / "img1.jpg"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(testsupport::readBytes(folder / "img1.jpg"), (std::vector<uint8_t>{'n', 'e', 'w'}));
     EXPECT_EQ(testsupport::modifiedUnixSeconds(folder / "img1.jpg"),
               localTime(2020, 1, 1, 12, 0, 0));
     EXPECT_TRUE(testsupport::isWritable(folder / "img1.jpg"));  // the archive bit changes nothing
@@ -78,7 +81,7 @@ TEST_P(PendingOutputKindTest, DiscardLeavesTheOldFileAndNoTemporaryFile) {
         PendingOutputFile out(u16(folder / "keep.jpg"), GetParam());
         writeAll(out, "half a pic");
     }  // destroyed without Commit, as when the library fails mid-member
-    EXPECT_EQ(testsupport::readFile(folder / "keep.jpg").size(), 8u);
+    EXPECT_EQ(testsupport::readBytes(folder / "keep.jpg").size(), 8u);
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
@@ -95,7 +98,7 @@ TEST_P(PendingOutputKindTest, ReadOnlyFileOfTheSameNameIsReplaced) {
         writeAll(out, "second");
         out.Commit(0x5021, 0x6000, 0x01);
     }
-    EXPECT_EQ(testsupport::readFile(folder / "img.jpg"),
+    EXPECT_EQ(testsupport::readBytes(folder / "img.jpg"),
               (std::vector<uint8_t>{'s', 'e', 'c', 'o', 'n', 'd'}));
     EXPECT_FALSE(testsupport::isWritable(folder / "img.jpg")) << "read-only again, as stored";
     EXPECT_EQ(entriesIn(folder.path()), 1u);
@@ -115,7 +118,7 @@ TEST_P(LongNameTest, MemberNamesUpToTheLimitAreWritten) {
         writeAll(out, "new");
         out.Commit(0x5021, 0x6000, 0x20);
     }
-    EXPECT_EQ(testsupport::readFile(folder / name), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(testsupport::readBytes(folder / name), (std::vector<uint8_t>{'n', 'e', 'w'}));
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
@@ -138,7 +141,7 @@ TEST_P(PendingOutputKindTest, StopRequestEndsTheMemberAndLeavesTheOldFile) {
         RequestStop();
         EXPECT_THROW(writeAll(out, "second block"), EAbUserAbort);
     }
-    EXPECT_EQ(testsupport::readFile(folder / "big.jpg").size(), 5u);
+    EXPECT_EQ(testsupport::readBytes(folder / "big.jpg").size(), 5u);
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 

@@ -12,6 +12,9 @@
 #include "archive/cab/ab_fci_fdi.h"
 #include "archive/core/ab_exceptions.h"
 #include "support/cabinet_maker.h"
+#include "support/file_state.h"
+#include "support/files.h"
+#include "support/process_scopes.h"
 #include "support/scratch_folder.h"
 
 using namespace testsupport;
@@ -51,7 +54,7 @@ std::vector<std::string> filesIn(const fs::path& folder) {
 }
 
 std::string contentOf(const fs::path& file) {
-    auto bytes = readFile(file);
+    auto bytes = readBytes(file);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -64,8 +67,8 @@ protected:
 // wallpapers; here for a second pack, after a first one was opened.
 TEST_P(ThemePackTest, WritesTheWallpapersIntoTheBaseDirectory) {
     auto members = themePackMembers();
-    fs::path first = makeCabinet(folder.path(), "First.themepack", members, GetParam());
-    fs::path pack = makeCabinet(folder.path(), "Autumn.themepack", members, GetParam());
+    fs::path first = makeCabinet(folder.path() / "First.themepack", members, GetParam());
+    fs::path pack = makeCabinet(folder.path() / "Autumn.themepack", members, GetParam());
     ASSERT_FALSE(pack.empty());
     fs::path out = folder / "Autumn";
     fs::create_directory(out);
@@ -79,8 +82,8 @@ TEST_P(ThemePackTest, WritesTheWallpapersIntoTheBaseDirectory) {
     EXPECT_EQ(filesIn(out), (std::vector<std::string>{"img1.jpg", "img2.PNG"}));
     EXPECT_EQ(contentOf(out / "img1.jpg"), members[0].content);
     EXPECT_EQ(contentOf(out / "img2.PNG"), members[1].content);
-    EXPECT_EQ(testsupport::modifiedUnixSeconds(out / "img1.jpg"), members[0].modified);
-    EXPECT_EQ(testsupport::modifiedUnixSeconds(out / "img2.PNG"), members[1].modified);
+    EXPECT_EQ(testsupport::modifiedUnixSeconds(out / "img1.jpg"), *members[0].modified);
+    EXPECT_EQ(testsupport::modifiedUnixSeconds(out / "img2.PNG"), *members[1].modified);
     // First pack loaded; released (0); second loaded; a third of the members per report;
     // the closing 100.
     EXPECT_EQ(e.progress, (std::vector<int>{100, 0, 100, 33, 66, 100, 100}));
@@ -160,7 +163,7 @@ TEST_P(FailureTableTest, FileNameWriteThenExtraction) {
 }
 
 fs::path goodPack(const fs::path& folder) {
-    return makeCabinet(folder, "pack.themepack", themePackMembers(), CabMaker::GcabMszip);
+    return makeCabinet(folder / "pack.themepack", themePackMembers(), CabMaker::GcabMszip);
 }
 
 const FailureRow kFailureRows[] = {
@@ -191,7 +194,7 @@ const FailureRow kFailureRows[] = {
     FailureRow{"DamagedCabinet",
                [](const fs::path& f) {
                    fs::path pack = goodPack(f);
-                   auto bytes = readFile(pack);
+                   auto bytes = readBytes(pack);
                    bytes.resize(44);  // header and folder entry: the file table is gone
                    writeFile(pack, bytes);
                    return pack;
@@ -279,11 +282,11 @@ protected:
         return folder / "out";
     }();
     fs::path pack =
-        makeCabinet(folder.path(), "pack.themepack", themePackMembers(), CabMaker::GcabMszip);
+        makeCabinet(folder.path() / "pack.themepack", themePackMembers(), CabMaker::GcabMszip);
 };
 
 TEST_F(OpenPackTest, SetIDReadsTheOpenCabinetsIdentifier) {
-    auto bytes = readFile(pack);
+    auto bytes = readBytes(pack);
     bytes[32] = 0xD2, bytes[33] = 0x04;  // the header's set identifier: 1234
     writeFile(pack, bytes);
     Extractor e;
@@ -299,8 +302,8 @@ TEST_F(OpenPackTest, WritingTheSameNameAgainReopensTheFile) {
     ASSERT_EQ(e.component.Count(), 3);
     // The file changes under the same name: only a fresh read of it sees the one member now.
     auto members = themePackMembers();
-    members.resize(1);
-    fs::rename(makeCabinet(folder.path(), "other.themepack", members, CabMaker::GcabMszip), pack);
+    members.erase(members.begin() + 1, members.end());
+    fs::rename(makeCabinet(folder / "other.themepack", members, CabMaker::GcabMszip), pack);
     e.component.SetFileName(u16(pack));
     ASSERT_NE(e.component.CabArchive(), nullptr);
     EXPECT_EQ(e.component.Count(), 1);

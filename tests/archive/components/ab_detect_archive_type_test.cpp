@@ -6,6 +6,9 @@
 #include "archive/components/ab_browse.h"
 #include "archive/core/ab_exceptions.h"
 #include "support/archive_fixtures.h"
+#include "support/file_state.h"
+#include "support/files.h"
+#include "support/process_scopes.h"
 #include "support/scratch_folder.h"
 
 using namespace fixtures;

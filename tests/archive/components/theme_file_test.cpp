@@ -20,10 +20,20 @@ std::string utf16LeWithBom(std::u16string_view text) {
     return bytes;
 }
 
+// A file of the one section that sets the desktop's picture, or its colours.
+std::string desktop(const std::string& lines) {
+    return "[Control Panel\\Desktop]\n" + lines;
+}
+std::string colors(const std::string& lines) {
+    return "[Control Panel\\Colors]\n" + lines;
+}
+
 struct ThemeCase {
     const char* title = "";
     std::string bytes{};
-    std::u16string name{};  // with the pack "/packs/Pack.themepack"
+    // The theme's name with the pack "/packs/Pack.themepack": the pack's own unless the file
+    // names its theme.
+    std::u16string name = u"Pack";
     std::u16string wallpaper{};
     std::optional<P> placement{};
     std::optional<TRgbColor> background{};
@@ -73,29 +83,25 @@ const std::string kWindowsTheme =
     "Shuffle=1\r\n"
     "ImagesRootPath=DesktopBackground\r\n";
 
+// What kWindowsTheme says, in whatever encoding bytes hold it.
+ThemeCase windowsTheme(const char* title, std::string bytes) {
+    return ThemeCase{.title = title,
+                     .bytes = std::move(bytes),
+                     .name = u"Autumn",
+                     .wallpaper = u"DesktopBackground\\img1.jpg",
+                     .placement = P::wpFit,
+                     .background = TRgbColor{0, 99, 177},
+                     .slideshow = true,
+                     .interval = 1800000,
+                     .shuffle = true,
+                     .imagesRoot = u"DesktopBackground"};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadThemeFileTest,
     ::testing::Values(
-        ThemeCase{.title = "WindowsWritten",
-                  .bytes = kWindowsTheme,
-                  .name = u"Autumn",
-                  .wallpaper = u"DesktopBackground\\img1.jpg",
-                  .placement = P::wpFit,
-                  .background = TRgbColor{0, 99, 177},
-                  .slideshow = true,
-                  .interval = 1800000,
-                  .shuffle = true,
-                  .imagesRoot = u"DesktopBackground"},
-        ThemeCase{.title = "Utf16LeWithBom",
-                  .bytes = utf16LeWithBom(utf8ToUtf16(kWindowsTheme)),
-                  .name = u"Autumn",
-                  .wallpaper = u"DesktopBackground\\img1.jpg",
-                  .placement = P::wpFit,
-                  .background = TRgbColor{0, 99, 177},
-                  .slideshow = true,
-                  .interval = 1800000,
-                  .shuffle = true,
-                  .imagesRoot = u"DesktopBackground"},
+        windowsTheme("WindowsWritten", kWindowsTheme),
+        windowsTheme("Utf16LeWithBom", utf16LeWithBom(utf8ToUtf16(kWindowsTheme))),
         ThemeCase{.title = "Utf16LeNonAscii",
                   .bytes = utf16LeWithBom(u"[Theme]\r\nDisplayName=Ősz 秋\r\n"),
                   .name = u"Ősz 秋"},
@@ -120,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .bytes = "[Theme]\nDisplayName=\"Spring\"\n",
                   .name = u"Spring"},
         ThemeCase{.title = "CommentedOut",
-                  .bytes = "[Theme]\n;DisplayName=Hidden\n  ; DisplayName=Also\n",
-                  .name = u"Pack"},
+                  .bytes = "[Theme]\n;DisplayName=Hidden\n  ; DisplayName=Also\n"},
         ThemeCase{.title = "FirstKeyWins",
                   .bytes = "[Theme]\nDisplayName=First\nDisplayName=Second\n",
                   .name = u"First"},
@@ -138,106 +143,70 @@ INSTANTIATE_TEST_SUITE_P(
                   .name = u"Autumn"},
         ThemeCase{.title = "ResourceBothWays",
                   .bytes = "[Theme]\nDisplayName=@themeui.dll,-2013\n"
-                           "[Theme.W]\nDisplayName=+AEA-themeui.dll,-2013\n",
-                  .name = u"Pack"},
+                           "[Theme.W]\nDisplayName=+AEA-themeui.dll,-2013\n"},
         ThemeCase{.title = "BrokenUtf7",
-                  .bytes = "[Theme]\nDisplayName=@x\n[Theme.W]\nDisplayName=+AKN-\n",
-                  .name = u"Pack"},
+                  .bytes = "[Theme]\nDisplayName=@x\n[Theme.W]\nDisplayName=+AKN-\n"},
         // The ".W" wallpaper keeps what the code page could not.
         ThemeCase{.title = "WideWallpaper",
-                  .bytes = "[Control Panel\\Desktop]\nWallpaper=DesktopBackground\\?????.jpg\n"
+                  .bytes = desktop("Wallpaper=DesktopBackground\\?????.jpg\n") +
                            "[Control Panel\\Desktop.W]\n"
                            "Wallpaper=DesktopBackground\\+BB4EQQQ1BD0ETA-.jpg\n",
-                  .name = u"Pack",
                   .wallpaper = u"DesktopBackground\\Осень.jpg"},
         ThemeCase{.title = "BrokenWideWallpaper",
-                  .bytes = "[Control Panel\\Desktop]\nWallpaper=DesktopBackground\\a.jpg\n"
+                  .bytes = desktop("Wallpaper=DesktopBackground\\a.jpg\n") +
                            "[Control Panel\\Desktop.W]\nWallpaper=+2D0-.jpg\n",
-                  .name = u"Pack",
                   .wallpaper = u"DesktopBackground\\a.jpg"},
         // Placement: PicturePosition first, then the older style pair.
-        ThemeCase{.title = "Centre",
-                  .bytes = "[Control Panel\\Desktop]\nPicturePosition=0\n",
-                  .name = u"Pack",
-                  .placement = P::wpCenter},
-        ThemeCase{.title = "Span",
-                  .bytes = "[Control Panel\\Desktop]\nPicturePosition=5\n",
-                  .name = u"Pack",
-                  .placement = P::wpSpan},
+        ThemeCase{
+            .title = "Centre", .bytes = desktop("PicturePosition=0\n"), .placement = P::wpCenter},
+        ThemeCase{.title = "Span", .bytes = desktop("PicturePosition=5\n"), .placement = P::wpSpan},
         ThemeCase{.title = "PositionOutOfRange",
-                  .bytes = "[Control Panel\\Desktop]\nPicturePosition=9\nWallpaperStyle=2\n",
-                  .name = u"Pack",
+                  .bytes = desktop("PicturePosition=9\nWallpaperStyle=2\n"),
                   .placement = P::wpStretch},
         ThemeCase{.title = "OldTile",
-                  .bytes = "[Control Panel\\Desktop]\nWallpaperStyle=0\nTileWallpaper=1\n",
-                  .name = u"Pack",
+                  .bytes = desktop("WallpaperStyle=0\nTileWallpaper=1\n"),
                   .placement = P::wpTile},
         ThemeCase{.title = "OldCentre",
-                  .bytes = "[Control Panel\\Desktop]\nWallpaperStyle=0\nTileWallpaper=0\n",
-                  .name = u"Pack",
+                  .bytes = desktop("WallpaperStyle=0\nTileWallpaper=0\n"),
                   .placement = P::wpCenter},
-        ThemeCase{.title = "OldFit",
-                  .bytes = "[Control Panel\\Desktop]\nWallpaperStyle=6\n",
-                  .name = u"Pack",
-                  .placement = P::wpFit},
-        ThemeCase{.title = "OldFill",
-                  .bytes = "[Control Panel\\Desktop]\nWallpaperStyle=10\n",
-                  .name = u"Pack",
-                  .placement = P::wpFill},
-        ThemeCase{.title = "OldSpan",
-                  .bytes = "[Control Panel\\Desktop]\nWallpaperStyle=22\n",
-                  .name = u"Pack",
-                  .placement = P::wpSpan},
-        ThemeCase{.title = "UnknownStyle",
-                  .bytes = "[Control Panel\\Desktop]\nWallpaperStyle=7\n",
-                  .name = u"Pack"},
-        ThemeCase{.title = "NotANumber",
-                  .bytes = "[Control Panel\\Desktop]\nPicturePosition=fill\n",
-                  .name = u"Pack"},
+        ThemeCase{.title = "OldFit", .bytes = desktop("WallpaperStyle=6\n"), .placement = P::wpFit},
+        ThemeCase{
+            .title = "OldFill", .bytes = desktop("WallpaperStyle=10\n"), .placement = P::wpFill},
+        ThemeCase{
+            .title = "OldSpan", .bytes = desktop("WallpaperStyle=22\n"), .placement = P::wpSpan},
+        ThemeCase{.title = "UnknownStyle", .bytes = desktop("WallpaperStyle=7\n")},
+        ThemeCase{.title = "NotANumber", .bytes = desktop("PicturePosition=fill\n")},
         // Colours: three numbers 0 to 255, nothing else.
         ThemeCase{.title = "ColourBlanks",
-                  .bytes = "[Control Panel\\Colors]\nBackground= 255\t0  7 \n",
-                  .name = u"Pack",
+                  .bytes = colors("Background= 255\t0  7 \n"),
                   .background = TRgbColor{255, 0, 7}},
-        ThemeCase{.title = "ColourTooBig",
-                  .bytes = "[Control Panel\\Colors]\nBackground=256 0 0\n",
-                  .name = u"Pack"},
-        ThemeCase{.title = "ColourTooFew",
-                  .bytes = "[Control Panel\\Colors]\nBackground=1 2\n",
-                  .name = u"Pack"},
-        ThemeCase{.title = "ColourTooMany",
-                  .bytes = "[Control Panel\\Colors]\nBackground=1 2 3 4\n",
-                  .name = u"Pack"},
+        ThemeCase{.title = "ColourTooBig", .bytes = colors("Background=256 0 0\n")},
+        ThemeCase{.title = "ColourTooFew", .bytes = colors("Background=1 2\n")},
+        ThemeCase{.title = "ColourTooMany", .bytes = colors("Background=1 2 3 4\n")},
         // Slideshow forms.
         ThemeCase{.title = "ItemPathsInNumberOrder",
                   .bytes = "[Slideshow]\nInterval=60000\nShuffle=0\nItem10Path=c.jpg\n"
                            "Item2Path=b.jpg\nitem0path=a.jpg\nItemXPath=x.jpg\nItem3Path=\n",
-                  .name = u"Pack",
                   .slideshow = true,
                   .interval = 60000,
                   .items = {u"a.jpg", u"b.jpg", u"c.jpg"}},
         ThemeCase{.title = "RssFeed",
                   .bytes = "[Slideshow]\nInterval=3600000\n"
                            "RSSFeed=http://feeds.example.com/pictures.rss\n",
-                  .name = u"Pack",
                   .slideshow = true,
                   .interval = 3600000,
                   .rss = u"http://feeds.example.com/pictures.rss"},
         ThemeCase{.title = "IntervalNotANumber",
                   .bytes = "[Slideshow]\nInterval=-5\n",
-                  .name = u"Pack",
                   .slideshow = true},
         ThemeCase{.title = "IntervalTooBig",
                   .bytes = "[Slideshow]\nInterval=99999999999\n",
-                  .name = u"Pack",
                   .slideshow = true},
         // Hostile or odd files.
-        ThemeCase{.title = "Empty", .bytes = "", .name = u"Pack"},
+        ThemeCase{.title = "Empty", .bytes = ""},
         ThemeCase{.title = "NoThemeSection",
-                  .bytes = "DisplayName=Loose\n[Other]\nDisplayName=Elsewhere\n",
-                  .name = u"Pack"},
-        ThemeCase{
-            .title = "UnclosedSection", .bytes = "[Theme\nDisplayName=Nowhere\n", .name = u"Pack"},
+                  .bytes = "DisplayName=Loose\n[Other]\nDisplayName=Elsewhere\n"},
+        ThemeCase{.title = "UnclosedSection", .bytes = "[Theme\nDisplayName=Nowhere\n"},
         ThemeCase{.title = "NulBytes",
                   .bytes = std::string("[Theme]\0\nDisplayName=A\0B\n", 25),
                   .name = std::u16string(u"A\0B", 3)},
@@ -245,10 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                   .bytes = utf16LeWithBom(u"[Theme]\nDisplayName=Odd\n") + "\x41",
                   .name = u"Odd"},
         ThemeCase{.title = "BinaryNoise",
-                  .bytes = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
-                  .name = u"Pack"},
-        ThemeCase{
-            .title = "OneHugeLine", .bytes = std::string(10 * 1024 * 1024, '='), .name = u"Pack"}),
+                  .bytes = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
+        ThemeCase{.title = "OneHugeLine", .bytes = std::string(10 * 1024 * 1024, '=')}),
     [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace

@@ -11,12 +11,16 @@
 #include "../../util/support/symbolic_links.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
+#include "support/files.h"
 #include "support/memory_archive.h"
-#include "support/temp_folder.h"
+#include "support/scratch_folder.h"
 #include "util/errors.h"
 #include "util/utf16_text.h"
 
 namespace fs = std::filesystem;
+
+using testsupport::nativeSeparators;
+using testsupport::ScratchFolder;
 
 namespace {
 
@@ -40,7 +44,7 @@ protected:
         return u8(base() + nativeSeparators(u"/" + utf8ToUtf16(relative)));
     }
 
-    TempFolder temp;
+    ScratchFolder temp;
     std::unique_ptr<MemoryArchive> archive;
 };
 
@@ -462,7 +466,7 @@ TEST_F(ArchiveTest, PendingActionSavesBeforeExtraction) {
 }
 
 // Reads a UTF-16LE log file back.
-std::u16string readLog(const TempFolder& temp, const std::u16string& name) {
+std::u16string readLog(const ScratchFolder& temp, const std::u16string& name) {
     const std::string bytes = temp.readFile(name);
     std::u16string text;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {

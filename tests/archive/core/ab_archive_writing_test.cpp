@@ -8,9 +8,11 @@
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "support/memory_archive.h"
-#include "support/temp_folder.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
+
+using testsupport::ScratchFolder;
 
 namespace {
 
@@ -39,7 +41,7 @@ protected:
         }
         return marks;
     }
-    TempFolder temp;
+    ScratchFolder temp;
     std::unique_ptr<MemoryArchive> archive;
 };
 

@@ -10,15 +10,19 @@
 
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_utils.h"
-#include "support/temp_folder.h"
+#include "support/files.h"
+#include "support/scratch_folder.h"
 #include "util/errors.h"
 
 namespace fs = std::filesystem;
 
+using testsupport::nativeSeparators;
+using testsupport::ScratchFolder;
+
 namespace {
 
 TEST(CreateDirectoryChainTest, MakesEveryMissingFolder) {
-    TempFolder temp;
+    ScratchFolder temp;
     fs::create_directory(temp.path() / "a");
     const std::u16string target = temp.u16(u"a/b/c");
     CreateDirectoryChain(target);
@@ -29,7 +33,7 @@ TEST(CreateDirectoryChainTest, MakesEveryMissingFolder) {
 }
 
 TEST(CreateDirectoryChainTest, AFileInTheWayRaisesTheSystemError) {
-    TempFolder temp;
+    ScratchFolder temp;
     temp.writeFile(u"a", "x");
     try {
         CreateDirectoryChain(temp.u16(u"a/b"));
@@ -46,7 +50,7 @@ TEST(CreateDirectoryChainTest, FolderThatCannotBeCreatedKeepsTheErrorNumber) {
 #else
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
 #endif
-    TempFolder temp;
+    ScratchFolder temp;
     fs::create_directory(temp.path() / "locked");
     fs::permissions(temp.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     try {
@@ -73,7 +77,7 @@ private:
 #endif
 
 TEST(QueryFileAttributesTest, FoundAndMissing) {
-    TempFolder temp;
+    ScratchFolder temp;
 #ifndef _WIN32
     // The mode is made from the attributes, where only the owner's write bit counts (a mask
     // that takes it makes the file read-only): a mask that keeps it and takes the others'
@@ -126,7 +130,7 @@ protected:
         std::sort(list.begin(), list.end());
         return list;
     }
-    TempFolder temp;
+    ScratchFolder temp;
 };
 
 TEST_F(FindMatchingFilesTest, RelativeMaskUnderTheSearchRoot) {
@@ -149,7 +153,7 @@ TEST_F(FindMatchingFilesTest, FullMaskListAndFolders) {
 }
 
 TEST(ShortFormPathTest, ExistingPathAndMissingParts) {
-    TempFolder temp;
+    ScratchFolder temp;
     temp.writeFile(u"x/f.txt", "f");
     // Windows gives long names (the temporary folder's) their 8.3 short names; 8.3 names
     // stay, and the short path names the same file.

@@ -5,18 +5,14 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace cabtest {
+#include "support/files.h"
 
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+namespace cabtest {
 
 ParsedCabinet parseCabinetFile(const std::string& path) {
     using cabinet::ParseStatus;
     ParsedCabinet cab;
-    cab.bytes = readWholeFile(path);
+    cab.bytes = testsupport::readBytes(path);
     const uint8_t* data = cab.bytes.data();
     size_t size = cab.bytes.size();
     if (cabinet::parseCabHeader(data, size, cab.header) != ParseStatus::ok)

@@ -10,8 +10,6 @@
 
 namespace cabtest {
 
-std::vector<uint8_t> readWholeFile(const std::string& path);
-
 struct ParsedCabinet {
     std::vector<uint8_t> bytes;  // the whole file; names below point into it
     cabinet::CabHeader header;

@@ -11,28 +11,6 @@
 
 namespace cabtest {
 
-// A fresh folder under the build tree, removed with everything in it on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> randomBytes(size_t size, uint32_t seed);
-std::vector<uint8_t> repetitiveText(size_t size);
-
-// Runs a command through the shell; answers its exit status and fills `output` with what it
-// printed (stdout and stderr).
-int runCommand(const std::string& command, std::string* output = nullptr);
-
 struct StatusEvent {
     unsigned type;
     uint32_t cb1, cb2;

@@ -1,0 +1,48 @@
+// Block decoders made on the plain heap and fed whole folders, for the decoder tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "block_decoder.h"
+#include "cabinet.h"
+#include "support/folder_blocks.h"
+#include "support/test_allocator.h"
+
+namespace cabinet::testing {
+
+struct DecoderDeleter {
+    void operator()(BlockDecoder* decoder) const { destroyDecoder(kHeap, decoder); }
+};
+using DecoderPtr = std::unique_ptr<BlockDecoder, DecoderDeleter>;
+
+inline DecoderPtr makeLzxDecoder(unsigned windowBits) {
+    return DecoderPtr(createLzxDecoder(kHeap, windowBits));
+}
+
+inline DecoderPtr makeQuantumDecoder(unsigned windowBits) {
+    return DecoderPtr(createQuantumDecoder(kHeap, windowBits));
+}
+
+// Decodes a whole folder; false at the first block the decoder rejects.
+inline bool decodeFolder(BlockDecoder& decoder, const FolderBlocks& folder,
+                         std::vector<uint8_t>& out) {
+    for (const auto& block : folder.blocks) {
+        size_t at = out.size();
+        out.resize(at + block.uncompressedSize);
+        if (decoder.decode(block.data.data(), static_cast<uint32_t>(block.data.size()),
+                           out.data() + at, block.uncompressedSize) != DecodeStatus::ok)
+            return false;
+    }
+    return true;
+}
+
+// The first folder compressed with the type (tcompTYPE_LZX...), or none.
+inline const FolderBlocks* folderOfType(const std::vector<FolderBlocks>& folders, unsigned type) {
+    for (const auto& folder : folders)
+        if ((folder.compression & tcompMASK_TYPE) == type) return &folder;
+    return nullptr;
+}
+
+}  // namespace cabinet::testing
