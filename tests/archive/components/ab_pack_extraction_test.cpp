@@ -125,6 +125,7 @@ struct FolderCase {
     const char* folder;                                   // below the scratch folder
     std::function<void(const fs::path& scratch)> before;  // what is there already
     std::optional<bool> made;                             // nullopt: raises
+    const char* kept = nullptr;  // a file in the way, which must keep its content
 };
 
 class CreatePackFolderTest : public ::testing::TestWithParam<FolderCase> {
@@ -138,6 +139,8 @@ TEST_P(CreatePackFolderTest, MakesWhatIsMissingAndNothingElse) {
     const fs::path folder = scratch / c.folder;
     if (!c.made) {
         EXPECT_THROW(CreatePackFolder(u16(folder)), EInOutError);
+        const auto bytes = readFile(scratch / c.kept);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep me");
         return;
     }
     EXPECT_EQ(CreatePackFolder(u16(folder)), *c.made);
@@ -153,23 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& s) { fs::create_directory(s / "Autumn"); }, false},
         FolderCase{"NameTakenByAFile", "Autumn",
                    [](const fs::path& s) { writeFile(s / "Autumn", std::string("keep me")); },
-                   std::nullopt},
+                   std::nullopt, "Autumn"},
         FolderCase{"ParentIsAFile", "a/Autumn",
                    [](const fs::path& s) { writeFile(s / "a", std::string("keep me")); },
-                   std::nullopt}),
+                   std::nullopt, "a"}),
     [](const auto& info) { return std::string(info.param.label); });
-
-TEST(CreatePackFolderFileTest, AFileInTheWayIsLeftAsItWas) {
-    ScratchFolder scratch;
-    writeFile(scratch / "Autumn", std::string("keep me"));
-    EXPECT_THROW(CreatePackFolder(u16(scratch / "Autumn" / "x")), EInOutError);
-    const auto bytes = readFile(scratch / "Autumn");
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep me");
-}
 
 // A relative folder is made from its first element on, as a run given "-d out/themes" from
 // the current folder needs.
-TEST(CreatePackFolderFileTest, MakesEveryFolderOfARelativePath) {
+TEST(CreatePackFolderRelativeTest, MakesEveryFolderOfARelativePath) {
     ScratchFolder scratch;
     const fs::path before = fs::current_path();
     fs::current_path(scratch.path());
