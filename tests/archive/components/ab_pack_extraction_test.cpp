@@ -82,11 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                                std::nullopt, kNotACabinet}),
     [](const auto& info) { return std::string(info.param.label); });
 
-std::u16string native(std::u16string path) {
-    for (auto& c : path) {
-        if (c == u'/') c = pathSeparator(NativePathStyle);
-    }
-    return path;
+// Base and name as the system joins them.
+std::u16string joined(const std::u16string& base, const std::u16string& name) {
+    return base + pathSeparator(NativePathStyle) + name;
 }
 
 struct TargetCase {
@@ -112,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{u"Autumn.themepack", u"", u"Autumn"},
         TargetCase{u"/packs/.themepack", u"", u"/packs/"}, TargetCase{u".themepack", u"", u"."},
         // Inside the folder the run was given.
-        TargetCase{u"/packs/Autumn.themepack", u"/out", native(u"/out/Autumn")},
+        TargetCase{u"/packs/Autumn.themepack", u"/out", joined(u"/out", u"Autumn")},
         TargetCase{u"/packs/Autumn.themepack", u"/out/", u"/out/Autumn"},
-        TargetCase{u"../packs/Winter.deskthemepack", u"out", native(u"out/Winter")}));
+        TargetCase{u"../packs/Winter.deskthemepack", u"out", joined(u"out", u"Winter")}));
 
 TEST(PackTargetFolderRootTest, RefusesARootThatCannotBeAPath) {
     EXPECT_THROW(PackTargetFolder(u"/packs/Autumn.themepack", u"/o\x01ut"), EInvalidPathChars);
@@ -170,7 +168,7 @@ TEST(CreatePackFolderRelativeTest, MakesEveryFolderOfARelativePath) {
     fs::current_path(scratch.path());
     bool made = false;
     try {
-        made = CreatePackFolder(native(u"out/themes/Autumn"));
+        made = CreatePackFolder(joined(joined(u"out", u"themes"), u"Autumn"));
     } catch (...) {
         fs::current_path(before);
         FAIL() << "a relative folder could not be made";
