@@ -4,12 +4,11 @@
 #include <utility>
 
 #include "archive/components/ab_cab_extractor.h"
+#include "archive/components/ab_pack_extraction.h"
 #include "archive/core/ab_archive_item.h"
 #include "archive/core/ab_exceptions.h"
-#include "archive/core/ab_file_system.h"
 #include "util/common_func.h"
 #include "util/errors.h"
-#include "util/path_delimiter.h"
 #include "util/utf16_text.h"
 
 namespace {
@@ -17,30 +16,13 @@ namespace {
 // Creates the pack's folder when it is missing. A folder that cannot be made is not an error
 // here: the extractor then refuses the base directory and the pack fails with its reason.
 void ensureFolder(const std::u16string& folder) {
-    if (folder.empty() || DirectoryExists(folder)) return;
     try {
-        CreateDirectoryChain(folder);
+        CreatePackFolder(folder);
     } catch (const std::exception&) {
     }
 }
 
 }  // namespace
-
-std::u16string PackTargetFolder(const std::u16string& pack) {
-    size_t nameStart = 0;
-    for (size_t i = pack.size(); i > 0; --i) {
-        if (IsPathDelimiter(pack[i - 1])) {
-            nameStart = i;
-            break;
-        }
-    }
-    return pack.substr(0, nameStart) + ExtractBaseName(pack);
-}
-
-void RaiseNotACabinet(const std::u16string& pack) {
-    if (!FileExists(pack) && !DirectoryExists(pack)) throw EAbFileNotFound();
-    throw EAbInvalidCabFile();
-}
 
 TExtractionRun::TExtractionRun(TPackQueue& queue, TAbCustomCabExtractor& extractor,
                                IRunDisplay& display, std::function<bool()> stopRequested)
@@ -81,7 +63,7 @@ void TExtractionRun::extractPack(const std::u16string& path) {
     reset.Kind = TRunReport::TKind::rkReset;
     FDisplay.Post(std::move(reset));
     if (!FExtractor.Archive()) RaiseNotACabinet(path);
-    FExtractor.ExtractFiles(kPictureMask);
+    FExtractor.ExtractFiles(kPackPictureMask);
 }
 
 void TExtractionRun::finishPack(size_t index, const std::u16string& path,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/pack_queue.h"
+#include "archive/components/ab_pack_extraction.h"
 #include "archive/core/ab_exceptions.h"
 
 class TAbArchiveItem;
@@ -62,9 +63,6 @@ public:
 
 class TExtractionRun {
 public:
-    // The members a run extracts.
-    static constexpr char16_t kPictureMask[] = u"*.jpg;*.png";
-
     // stopRequested answers true once the owner is shutting down: the run then aborts the
     // pack in hand at its next progress report and leaves the queue as it is.
     TExtractionRun(TPackQueue& queue, TAbCustomCabExtractor& extractor, IRunDisplay& display,
@@ -98,14 +96,6 @@ private:
     // Failures since the queue was last emptied.
     TPackFailures FFailures = std::make_shared<const std::vector<TPackFailure>>();
 };
-
-// The folder a pack is extracted into: the pack's folder followed by its base name
-// ("/packs/Autumn.themepack" gives "/packs/Autumn").
-std::u16string PackTargetFolder(const std::u16string& pack);
-
-// Why a file that the extractor did not open as a cabinet cannot be extracted: raises
-// EAbFileNotFound for a missing file and EAbInvalidCabFile for anything else.
-[[noreturn]] void RaiseNotACabinet(const std::u16string& pack);
 
 // The status label's texts.
 namespace StatusText {

@@ -76,7 +76,7 @@ TForm1::~TForm1() {
 
 void TForm1::buildControls() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Pelmora2.1"));
+    setWindowTitle(QStringLiteral("Pelmora" PELMORA_TITLE_VERSION));
     setWindowIcon(ProgramIcon());
     setFont(pixelFont(QStringLiteral("Tahoma"), false));
     setBackgroundRole(QPalette::Button);

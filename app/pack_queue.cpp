@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "util/path_delimiter.h"
+#include "util/common_func.h"
 
 namespace PackNames {
 
@@ -16,12 +16,9 @@ std::u16string Trim(const std::u16string& text) {
 }
 
 std::u16string Extension(const std::u16string& path) {
-    for (size_t i = path.size(); i > 0; --i) {
-        const char16_t c = path[i - 1];
-        if (c == u'.') return path.substr(i - 1);
-        if (IsPathDelimiter(c)) break;
-    }
-    return {};
+    const std::u16string name = ExtractFileName(path);
+    const size_t dot = name.rfind(u'.');
+    return dot == std::u16string::npos ? std::u16string() : name.substr(dot);
 }
 
 std::u16string AsciiLower(std::u16string text) {

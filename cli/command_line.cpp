@@ -18,8 +18,9 @@ std::string HelpText() {
            "A pack with nothing to extract says so and leaves no folder behind.\n"
            "\n"
            "  -d, --directory DIR  make the packs' folders inside DIR\n"
-           "  -m, --mask MASK      members to extract, ';' between masks (default "
-           "\"*.jpg;*.png\")\n"
+           "  -m, --mask MASK      members to extract, ';' between masks (default \"" +
+           utf16ToUtf8(kPackPictureMask) +
+           "\")\n"
            "  -a, --all            extract every member\n"
            "  -p, --paths          keep the folders stored in the pack\n"
            "  -l, --list           list the members instead of extracting them, each\n"

@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "archive/components/ab_pack_extraction.h"
+
 struct TCliOptions {
-    std::u16string TargetFolder;           // -d: one folder for every pack; empty: beside each
-    std::u16string Mask = u"*.jpg;*.png";  // -m
-    bool AllMembers = false;               // -a: every member, whatever the mask
-    bool RestorePaths = false;             // -p: keep the folders stored in the pack
-    bool List = false;                     // -l: list the members instead of extracting
-    bool Quiet = false;                    // -q: errors only
-    bool Backgrounds = false;              // -b: register each pack with the background picker
-    bool Spotlight = false;                // --spotlight: harvest Spotlight instead of packs
+    std::u16string TargetFolder;             // -d: one folder for every pack; empty: beside each
+    std::u16string Mask = kPackPictureMask;  // -m
+    bool AllMembers = false;                 // -a: every member, whatever the mask
+    bool RestorePaths = false;               // -p: keep the folders stored in the pack
+    bool List = false;                       // -l: list the members instead of extracting
+    bool Quiet = false;                      // -q: errors only
+    bool Backgrounds = false;                // -b: register each pack with the background picker
+    bool Spotlight = false;                  // --spotlight: harvest Spotlight instead of packs
     std::vector<std::u16string> Packs;
 
     std::u16string MemberMask() const { return AllMembers ? std::u16string(1, u'*') : Mask; }

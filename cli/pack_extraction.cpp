@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <system_error>
 
+#include "archive/components/ab_pack_extraction.h"
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_file_system.h"
 #include "archive/core/ab_messages.h"
@@ -15,7 +16,6 @@
 #include "cli/desktop_backgrounds.h"
 #include "util/common_func.h"
 #include "util/errors.h"
-#include "util/path_delimiter.h"
 #include "util/printable_text.h"
 #include "util/stop_request.h"
 #include "util/utf16_text.h"
@@ -51,15 +51,8 @@ std::string memberNameText(const TAbArchiveItem* item) {
     return item ? printableText(utf8(item->FileName())) : "?";
 }
 
-std::u16string fileNameOf(const std::u16string& path) {
-    for (size_t i = path.size(); i > 0; --i) {
-        if (IsPathDelimiter(path[i - 1])) return path.substr(i);
-    }
-    return path;
-}
-
 // The members that can be a desktop background.
-constexpr char16_t kPictureMask[] = u"*.jpg;*.jpeg;*.png;*.bmp";
+constexpr char16_t kBackgroundMask[] = u"*.jpg;*.jpeg;*.png;*.bmp";
 // A theme file larger than this is no theme file; what lies beyond is not read.
 constexpr size_t kLongestThemeFile = 1 << 20;
 
@@ -121,7 +114,7 @@ TPackExtraction::TPackExtraction(TCliOptions options, std::ostream& out, std::os
     if (FOptions.RestorePaths) extractOptions.Include(eoRestorePath);
     FExtractor.SetExtractOptions(extractOptions);
     FExtractor.SetOnArchiveProgress([this](TComponent&, uint8_t progress, bool& abort) {
-        if (FExtracting) FBar.Show(utf8(fileNameOf(FPack)), progress);
+        if (FExtracting) FBar.Show(utf8(ExtractFileName(FPack)), progress);
         abort = StopRequested();  // an interrupted run looks at no further member
     });
     FExtractor.SetOnConfirmProcessItem(
@@ -159,20 +152,11 @@ int TPackExtraction::Run() {
 
 void TPackExtraction::open(const std::u16string& pack) {
     FExtractor.CloseArchive();
-    if (!FileExists(pack)) {
-        if (DirectoryExists(pack)) throw EAbInvalidCabFile();
-        throw EAbFileNotFound();
-    }
-    if (DetectArchiveType(pack, TAbArchiveType::atCab) != TAbArchiveType::atCab) {
-        throw EAbInvalidCabFile();
-    }
+    CheckPackIsCabinet(pack);
 }
 
 std::u16string TPackExtraction::targetFolderOf(const std::u16string& pack) {
-    const std::u16string name = ExtractBaseName(pack);
-    const std::u16string base = FOptions.TargetFolder.empty()
-                                    ? pack.substr(0, pack.size() - fileNameOf(pack).size()) + name
-                                    : JoinPath(FOptions.TargetFolder, name);
+    const std::u16string base = PackTargetFolder(pack, FOptions.TargetFolder);
     // Two packs of one run with the same name (Autumn.themepack from two places, or
     // Autumn.themepack beside Autumn.deskthemepack) get folders of their own, so that the
     // pictures of one never replace the other's.
@@ -249,19 +233,14 @@ void TPackExtraction::extract(const std::u16string& pack) {
         return;
     }
 
-    std::u16string target = targetFolderOf(pack);
-    // A pack named only by its extension (".themepack") is extracted beside itself.
-    if (target.empty()) target = u".";
-    // The folder chain is made from an absolute path: the archive code's chain skips the
-    // first element of a path, which for a relative one is a folder of its own.
-    const bool made = !DirectoryExists(target);
-    if (made) CreateDirectoryChain(fromFsPath(std::filesystem::absolute(toFsPath(target))));
+    const std::u16string target = targetFolderOf(pack);
+    const bool made = CreatePackFolder(target);
     FExtractor.SetBaseDirectory(target);
 
     FConfirmed = 0;
     FMemberFailures = 0;
     FExtracting = true;
-    FBar.Show(utf8(fileNameOf(pack)), 0);
+    FBar.Show(utf8(ExtractFileName(pack)), 0);
     FExtractor.ExtractFiles(FOptions.MemberMask());
     FExtracting = false;
     FBar.Clear();
@@ -287,7 +266,7 @@ std::vector<std::u16string> TPackExtraction::extractedPictures(const TThemeFile&
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
         const TAbArchiveItem* item = FExtractor.Items(i);
         if (item && !item->IsDirectory() && item->MatchesStoredNameEx(mask) &&
-            matchesMasks(item->FileName(), kPictureMask)) {
+            matchesMasks(item->FileName(), kBackgroundMask)) {
             pictures.push_back(item);
         }
     }

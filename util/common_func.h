@@ -30,6 +30,10 @@ void ShellOpen(const std::u16string& Target);
 // Opens Folder in the file manager; answers whether the request was accepted.
 bool ExploreFolder(const std::u16string& Folder);
 
+// The last part of Path, after its last folder separator or drive ("C:\Packs\Autumn.themepack"
+// and "C:Autumn.themepack" give "Autumn.themepack"; on Windows "/" ends a folder name as well).
+std::u16string ExtractFileName(const std::u16string& Path);
+
 // The file name of Path without its last extension: "C:\Packs\Autumn.themepack" gives
 // "Autumn", "a.b.deskthemepack" gives "a.b", ".themepack" gives "".
 std::u16string ExtractBaseName(const std::u16string& Path);

@@ -12,37 +12,18 @@ EAbException::EAbException(std::u16string message) : EAbException(std::move(mess
 EAbException::EAbException(std::u16string message, int32_t errorCode)
     : EGeneralError(std::move(message)), ErrorCode(errorCode) {}
 
-#define PELMORA_AB_CONDITION(Name, Parent, Message, Code) \
+#define PELMORA_AB_DEFINE_CONDITION(Name, Parent, Code, Message) \
     Name::Name() : Parent(std::u16string(Message), Code) {}
+PELMORA_AB_CONDITIONS(PELMORA_AB_DEFINE_CONDITION)
+#undef PELMORA_AB_DEFINE_CONDITION
 
-PELMORA_AB_CONDITION(EAbUserAbort, EAbException, AbUserAbortS, 9)
-PELMORA_AB_CONDITION(EAbArchiveBusy, EAbException, AbArchiveBusyS, 10)
-PELMORA_AB_CONDITION(EAbNoSuchDirectory, EAbException, AbNoSuchDirectoryS, 15)
-PELMORA_AB_CONDITION(EAbFileNotFound, EAbException, AbFileNotFoundS, 21)
-PELMORA_AB_CONDITION(EAbNoArchive, EAbException, AbNoArchiveS, 23)
-PELMORA_AB_CONDITION(EAbSpanningNotSupported, EAbException, AbSpanningNotSupportedS, 29)
-PELMORA_AB_CONDITION(EAbNoCabinetDll, EAbCabException, AbNoCabinetDllS, 50)
-PELMORA_AB_CONDITION(EAbFCIFileOpenError, EAbCabException, AbFCIFileOpenErrorS, 51)
-PELMORA_AB_CONDITION(EAbFCIFileReadError, EAbCabException, AbFCIFileReadErrorS, 52)
-PELMORA_AB_CONDITION(EAbFCIFileWriteError, EAbCabException, AbFCIFileWriteErrorS, 53)
-PELMORA_AB_CONDITION(EAbFCIFileCloseError, EAbCabException, AbFCIFileCloseErrorS, 54)
-PELMORA_AB_CONDITION(EAbFCIFileSeekError, EAbCabException, AbFCIFileSeekErrorS, 55)
-PELMORA_AB_CONDITION(EAbFCIFileDeleteError, EAbCabException, AbFCIFileDeleteErrorS, 56)
-PELMORA_AB_CONDITION(EAbFCIAddFileError, EAbCabException, AbFCIAddFileErrorS, 57)
-PELMORA_AB_CONDITION(EAbFCICreateError, EAbCabException, AbFCICreateErrorS, 58)
-PELMORA_AB_CONDITION(EAbFCIFlushCabinetError, EAbCabException, AbFCIFlushCabinetErrorS, 59)
-PELMORA_AB_CONDITION(EAbFCIFlushFolderError, EAbCabException, AbFCIFlushFolderErrorS, 60)
-PELMORA_AB_CONDITION(EAbFDICopyError, EAbCabException, AbFDICopyErrorS, 61)
-PELMORA_AB_CONDITION(EAbFDICreateError, EAbCabException, AbFDICreateErrorS, 62)
-PELMORA_AB_CONDITION(EAbInvalidCabFile, EAbCabException, AbInvalidCabFileS, 64)
-PELMORA_AB_CONDITION(EAbTarBadFileName, EAbTarException, AbTarBadFileNameS, 221)
-PELMORA_AB_CONDITION(EAbTarBadLinkName, EAbTarException, AbTarBadLinkNameS, 222)
-PELMORA_AB_CONDITION(EAbTarBadOp, EAbTarException, AbTarBadOpS, 223)
-PELMORA_AB_CONDITION(EAbUnsafeStoredName, EAbException, AbUnsafeStoredNameS, 300)
-PELMORA_AB_CONDITION(EAbLinkInStoredPath, EAbException, AbLinkInStoredPathS, 301)
-PELMORA_AB_CONDITION(EAbCabinetChanged, EAbCabException, AbCabinetChangedS, 302)
-
-#undef PELMORA_AB_CONDITION
+std::u16string_view ArchiveErrorMessage(int32_t ErrorCode) {
+#define PELMORA_AB_CONDITION_MESSAGE(Name, Parent, Code, Message) \
+    if (ErrorCode == (Code)) return Message;
+    PELMORA_AB_CONDITIONS(PELMORA_AB_CONDITION_MESSAGE)
+#undef PELMORA_AB_CONDITION_MESSAGE
+    return {};
+}
 
 namespace {
 
@@ -70,7 +51,8 @@ std::u16string notEnoughSpaceText(int64_t neededBytes, int64_t freeBytes) {
 EAbNotEnoughSpace::EAbNotEnoughSpace(int64_t neededBytes, int64_t freeBytes)
     : EAbException(notEnoughSpaceText(neededBytes, freeBytes), 320) {}
 
-EAbAbortProgress::EAbAbortProgress() : EGeneralError(std::u16string(AbUserAbortS)) {}
+// The same words as the archive's own user abort, for the user it is one event.
+EAbAbortProgress::EAbAbortProgress() : EGeneralError(EAbUserAbort().Message()) {}
 
 TAbErrorClassification ConvertException(const std::exception& E) {
     if (const auto* archiveError = dynamic_cast<const EAbException*>(&E)) {
@@ -108,42 +90,6 @@ std::u16string cabinetErrorMessage(const std::u16string_view (&table)[N], int32_
     return std::u16string(AbUnknownCabinetErrorS) + std::u16string(number.begin(), number.end());
 }
 
-// The archive conditions by their code, for a failure that arrives as a number only.
-std::u16string_view archiveConditionMessage(int32_t code) {
-    static constexpr std::pair<int32_t, std::u16string_view> kConditions[] = {
-        {9, AbUserAbortS},
-        {10, AbArchiveBusyS},
-        {15, AbNoSuchDirectoryS},
-        {21, AbFileNotFoundS},
-        {23, AbNoArchiveS},
-        {29, AbSpanningNotSupportedS},
-        {50, AbNoCabinetDllS},
-        {51, AbFCIFileOpenErrorS},
-        {52, AbFCIFileReadErrorS},
-        {53, AbFCIFileWriteErrorS},
-        {54, AbFCIFileCloseErrorS},
-        {55, AbFCIFileSeekErrorS},
-        {56, AbFCIFileDeleteErrorS},
-        {57, AbFCIAddFileErrorS},
-        {58, AbFCICreateErrorS},
-        {59, AbFCIFlushCabinetErrorS},
-        {60, AbFCIFlushFolderErrorS},
-        {61, AbFDICopyErrorS},
-        {62, AbFDICreateErrorS},
-        {64, AbInvalidCabFileS},
-        {221, AbTarBadFileNameS},
-        {222, AbTarBadLinkNameS},
-        {223, AbTarBadOpS},
-        {300, AbUnsafeStoredNameS},
-        {301, AbLinkInStoredPathS},
-        {302, AbCabinetChangedS},
-    };
-    for (const auto& [known, text] : kConditions) {
-        if (known == code) return text;
-    }
-    return {};
-}
-
 }  // namespace
 
 std::u16string FdiErrorMessage(int32_t ErrorCode) {
@@ -157,7 +103,7 @@ std::u16string FciErrorMessage(int32_t ErrorCode) {
 std::u16string ItemFailureMessage(TAbErrorClass ErrorClass, int32_t ErrorCode) {
     switch (ErrorClass) {
         case ecCorvana: {
-            std::u16string_view known = archiveConditionMessage(ErrorCode);
+            std::u16string_view known = ArchiveErrorMessage(ErrorCode);
             if (!known.empty()) return std::u16string(known);
             std::string number = std::to_string(ErrorCode);
             return u"Archive error " + std::u16string(number.begin(), number.end());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "util/errors.h"
 
@@ -31,47 +32,50 @@ public:
     using EAbException::EAbException;
 };
 
+// Every condition the archive code names: class, parent, code and message, in one list. Each
+// becomes a class below whose constructor fixes its code and message, and ArchiveErrorMessage
+// reads the same list, so that a code that arrives alone says what its class would. Of the
+// later ones: EAbUnsafeStoredName is a stored name that would put its member outside the base
+// directory (a rooted name, a drive or UNC prefix, a "." or ".." element); EAbLinkInStoredPath
+// one whose folders below the base directory pass through a symbolic link, so the member would
+// land wherever the link points; EAbCabinetChanged a cabinet opened again during a run that is
+// no longer the file the run began with, so its members would not be the ones listed.
+#define PELMORA_AB_CONDITIONS(X)                                                                 \
+    X(EAbUserAbort, EAbException, 9, u"Process aborted by user")                                 \
+    X(EAbArchiveBusy, EAbException, 10, u"Archive is busy - cannot process new requests")        \
+    X(EAbNoSuchDirectory, EAbException, 15, u"Directory does not exist")                         \
+    X(EAbFileNotFound, EAbException, 21, u"File not found")                                      \
+    X(EAbNoArchive, EAbException, 23, u"Archive does not exist - Filename is blank")             \
+    X(EAbSpanningNotSupported, EAbException, 29, u"Spanning not supported by this Archive type") \
+    X(EAbNoCabinetDll, EAbCabException, 50, u"Cannot load cabinet.dll")                          \
+    X(EAbFCIFileOpenError, EAbCabException, 51, u"FCI cannot open file")                         \
+    X(EAbFCIFileReadError, EAbCabException, 52, u"FCI cannot read file")                         \
+    X(EAbFCIFileWriteError, EAbCabException, 53, u"FCI cannot write file")                       \
+    X(EAbFCIFileCloseError, EAbCabException, 54, u"FCI close file error")                        \
+    X(EAbFCIFileSeekError, EAbCabException, 55, u"FCI file seek error")                          \
+    X(EAbFCIFileDeleteError, EAbCabException, 56, u"FCI file delete error")                      \
+    X(EAbFCIAddFileError, EAbCabException, 57, u"FCI cannot add file")                           \
+    X(EAbFCICreateError, EAbCabException, 58, u"FCI cannot create context")                      \
+    X(EAbFCIFlushCabinetError, EAbCabException, 59, u"FCI cannot flush cabinet")                 \
+    X(EAbFCIFlushFolderError, EAbCabException, 60, u"FCI cannot flush folder")                   \
+    X(EAbFDICopyError, EAbCabException, 61, u"FDI cannot enumerate files")                       \
+    X(EAbFDICreateError, EAbCabException, 62, u"FDI cannot create context")                      \
+    X(EAbInvalidCabFile, EAbCabException, 64, u"Invalid file - not a cabinet file")              \
+    X(EAbTarBadFileName, EAbTarException, 221, u"File name too long")                            \
+    X(EAbTarBadLinkName, EAbTarException, 222, u"Symbolic link path too long")                   \
+    X(EAbTarBadOp, EAbTarException, 223, u"Unsupported Operation")                               \
+    X(EAbUnsafeStoredName, EAbException, 300, u"Stored name leads outside the base directory")   \
+    X(EAbLinkInStoredPath, EAbException, 301, u"Stored name passes through a symbolic link")     \
+    X(EAbCabinetChanged, EAbCabException, 302, u"The cabinet file changed during extraction")
+
 // One concrete condition: parameterless constructor, fixed message and code.
-#define PELMORA_AB_CONDITION(Name, Parent) \
-    class Name : public Parent {           \
-    public:                                \
-        Name();                            \
+#define PELMORA_AB_DECLARE_CONDITION(Name, Parent, Code, Message) \
+    class Name : public Parent {                                  \
+    public:                                                       \
+        Name();                                                   \
     };
-
-PELMORA_AB_CONDITION(EAbUserAbort, EAbException)                // 9
-PELMORA_AB_CONDITION(EAbArchiveBusy, EAbException)              // 10
-PELMORA_AB_CONDITION(EAbNoSuchDirectory, EAbException)          // 15
-PELMORA_AB_CONDITION(EAbFileNotFound, EAbException)             // 21
-PELMORA_AB_CONDITION(EAbNoArchive, EAbException)                // 23
-PELMORA_AB_CONDITION(EAbSpanningNotSupported, EAbException)     // 29
-PELMORA_AB_CONDITION(EAbNoCabinetDll, EAbCabException)          // 50
-PELMORA_AB_CONDITION(EAbFCIFileOpenError, EAbCabException)      // 51
-PELMORA_AB_CONDITION(EAbFCIFileReadError, EAbCabException)      // 52
-PELMORA_AB_CONDITION(EAbFCIFileWriteError, EAbCabException)     // 53
-PELMORA_AB_CONDITION(EAbFCIFileCloseError, EAbCabException)     // 54
-PELMORA_AB_CONDITION(EAbFCIFileSeekError, EAbCabException)      // 55
-PELMORA_AB_CONDITION(EAbFCIFileDeleteError, EAbCabException)    // 56
-PELMORA_AB_CONDITION(EAbFCIAddFileError, EAbCabException)       // 57
-PELMORA_AB_CONDITION(EAbFCICreateError, EAbCabException)        // 58
-PELMORA_AB_CONDITION(EAbFCIFlushCabinetError, EAbCabException)  // 59
-PELMORA_AB_CONDITION(EAbFCIFlushFolderError, EAbCabException)   // 60
-PELMORA_AB_CONDITION(EAbFDICopyError, EAbCabException)          // 61
-PELMORA_AB_CONDITION(EAbFDICreateError, EAbCabException)        // 62
-PELMORA_AB_CONDITION(EAbInvalidCabFile, EAbCabException)        // 64
-PELMORA_AB_CONDITION(EAbTarBadFileName, EAbTarException)        // 221
-PELMORA_AB_CONDITION(EAbTarBadLinkName, EAbTarException)        // 222
-PELMORA_AB_CONDITION(EAbTarBadOp, EAbTarException)              // 223
-// A stored name that would put its member outside the base directory (a rooted name, a
-// drive or UNC prefix, or a "." or ".." element): the member is not extracted.
-PELMORA_AB_CONDITION(EAbUnsafeStoredName, EAbException)  // 300
-// A stored name whose folders below the base directory pass through a symbolic link: the
-// member would land wherever the link points, so it is not extracted.
-PELMORA_AB_CONDITION(EAbLinkInStoredPath, EAbException)  // 301
-// A cabinet opened again during a run is not the file the run began with: it was replaced
-// or changed, so its members would not be the ones listed.
-PELMORA_AB_CONDITION(EAbCabinetChanged, EAbCabException)  // 302
-
-#undef PELMORA_AB_CONDITION
+PELMORA_AB_CONDITIONS(PELMORA_AB_DECLARE_CONDITION)
+#undef PELMORA_AB_DECLARE_CONDITION
 
 // "Process aborted by user" from a format engine's progress report. Deliberately not an
 // EAbException: it classifies as ecOther.
@@ -110,6 +114,9 @@ struct TAbErrorClassification {
 TAbErrorClassification ConvertException(const std::exception& E);
 // The same for whatever was caught, including objects that are not std::exception.
 TAbErrorClassification ConvertException(std::exception_ptr E);
+
+// The message of the archive condition with this code; empty for a code no condition has.
+std::u16string_view ArchiveErrorMessage(int32_t ErrorCode);
 
 // An English sentence for an error code of the cabinet library's decompression side (FDI) and
 // of its compression side (FCI); unknown codes are named with their number.

@@ -161,15 +161,40 @@ std::u16string JoinPath(std::u16string_view Base, std::u16string_view Name, Path
     return joined;
 }
 
+namespace {
+
+bool endsFolderName(char16_t c, PathStyle style) {
+    return c == u'/' || (style == PathStyle::Windows && c == u'\\');
+}
+
+// The length of the part of Path that names no folder to be made: a UNC share
+// ("\\server\share") or a drive ("C:") on Windows. A leading separator (the root) is passed
+// over by the caller, as it ends no name.
+size_t unmadePrefixLength(std::u16string_view Path, PathStyle style) {
+    if (style != PathStyle::Windows) return 0;
+    if (Path.size() >= 2 && endsFolderName(Path[0], style) && endsFolderName(Path[1], style)) {
+        // The server and the share: the prefix ends at the separator after the share.
+        int separators = 0;
+        for (size_t i = 2; i < Path.size(); ++i) {
+            if (endsFolderName(Path[i], style) && ++separators == 2) return i;
+        }
+        return Path.size();
+    }
+    return Path.size() >= 2 && Path[1] == u':' ? 2 : 0;
+}
+
+}  // namespace
+
 std::vector<std::u16string> directoryChainSteps(std::u16string_view Path, PathStyle style) {
-    const char16_t separator = pathSeparator(style);
-    int32_t n = (style == PathStyle::Windows && hasDoubleBackslash(Path)) ? 5 : 2;
+    // A relative path's first element is a folder of its own: only a root, a drive or a
+    // share is left out.
+    const size_t start = unmadePrefixLength(Path, style);
     std::vector<std::u16string> steps;
-    while (true) {
-        const auto length = static_cast<size_t>(PrefixBeforeBackslash(Path, n, separator));
-        if (length > 0) steps.emplace_back(Path.substr(0, length));
-        if (length >= Path.size()) break;
-        ++n;
+    for (size_t i = start; i < Path.size(); ++i) {
+        const bool nameEndsHere = i + 1 == Path.size() || endsFolderName(Path[i + 1], style);
+        if (!endsFolderName(Path[i], style) && nameEndsHere) {
+            steps.emplace_back(Path.substr(0, i + 1));
+        }
     }
     return steps;
 }

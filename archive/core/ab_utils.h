@@ -59,8 +59,9 @@ bool anyMaskPiece(std::u16string_view masks, Visit visit);
 std::u16string JoinPath(std::u16string_view Base, std::u16string_view Name,
                         PathStyle style = NativePathStyle);
 
-// The folders CreateDirectoryChain makes, outermost first: the drive or UNC share (Windows)
-// and the root (Posix) are not among them.
+// The folders CreateDirectoryChain makes, outermost first: every folder of Path, the first one
+// of a relative path included; the drive or UNC share (Windows) and the root are not among
+// them. On Windows both "\" and "/" end a folder name.
 std::vector<std::u16string> directoryChainSteps(std::u16string_view Path,
                                                 PathStyle style = NativePathStyle);
 

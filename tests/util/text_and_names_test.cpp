@@ -40,6 +40,39 @@ INSTANTIATE_TEST_SUITE_P(WindowsPaths, ExtractBaseNameTest,
                                            BaseNameCase{u"\\\\host\\share\\dir.x\\file", u"file"}));
 #endif
 
+struct FileNameCase {
+    const char16_t* path;
+    const char16_t* fileName;
+};
+
+class ExtractFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(ExtractFileNameTest, KeepsWhatFollowsTheLastFolder) {
+    const auto& c = GetParam();
+    EXPECT_EQ(ExtractFileName(c.path), c.fileName) << utf16ToUtf8(c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExtractFileNameTest,
+    ::testing::Values(FileNameCase{u"/packs/Autumn.themepack", u"Autumn.themepack"},
+                      FileNameCase{u"Autumn.themepack", u"Autumn.themepack"},
+                      FileNameCase{u"/pa.cks/Autumn", u"Autumn"}, FileNameCase{u"/packs/", u""},
+                      FileNameCase{u"", u""}, FileNameCase{u"a//b.jpg", u"b.jpg"}));
+
+#ifdef _WIN32
+// Both separators and a drive end a folder name on Windows; elsewhere they are characters of
+// the name.
+INSTANTIATE_TEST_SUITE_P(WindowsPaths, ExtractFileNameTest,
+                         ::testing::Values(FileNameCase{u"C:\\Packs\\a.themepack", u"a.themepack"},
+                                           FileNameCase{u"C:/packs\\a.themepack", u"a.themepack"},
+                                           FileNameCase{u"C:a.themepack", u"a.themepack"},
+                                           FileNameCase{u"\\\\host\\share\\f", u"f"}));
+#else
+INSTANTIATE_TEST_SUITE_P(PosixPaths, ExtractFileNameTest,
+                         ::testing::Values(FileNameCase{u"/packs/C:a.themepack", u"C:a.themepack"},
+                                           FileNameCase{u"/packs/a\\b.jpg", u"a\\b.jpg"}));
+#endif
+
 struct SplitCase {
     const char16_t* commandLine;
     std::vector<std::u16string> words;

@@ -35,6 +35,8 @@ TEST_P(ConditionTest, HasItsFixedCodeMessageAndFamily) {
         EXPECT_EQ(dynamic_cast<const EAbCabException*>(&e) != nullptr, c.family == Family::Cab);
         EXPECT_EQ(dynamic_cast<const EAbTarException*>(&e) != nullptr, c.family == Family::Tar);
         EXPECT_EQ(ConvertException(e), (TAbErrorClassification{ecCorvana, c.code}));
+        // A code reported without its error reads as the class would.
+        EXPECT_EQ(ArchiveErrorMessage(c.code), c.message);
     }
 }
 
@@ -75,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef CASE
+
+TEST(ArchiveErrorMessageTest, CodesOfNoConditionHaveNoMessage) {
+    for (const int32_t code : {0, -9, 11, 63, 320, std::numeric_limits<int32_t>::max()}) {
+        EXPECT_TRUE(ArchiveErrorMessage(code).empty()) << code;
+    }
+}
 
 TEST(EAbExceptionTest, CallerMessageLeavesCodeZero) {
     const EAbException plain(u"Error creating Log File");

@@ -199,8 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChainCase{u"C:\\a\\b\\c", W, {u"C:\\a", u"C:\\a\\b", u"C:\\a\\b\\c"}},
         ChainCase{u"\\\\srv\\share\\a\\b", W, {u"\\\\srv\\share\\a", u"\\\\srv\\share\\a\\b"}},
-        ChainCase{u"a\\b", W, {u"a\\b"}}, ChainCase{u"/a/b/c", P, {u"/a", u"/a/b", u"/a/b/c"}},
-        ChainCase{u"a/b", P, {u"a/b"}}));
+        ChainCase{u"/a/b/c", P, {u"/a", u"/a/b", u"/a/b/c"}},
+        // A relative path starts with a folder that may be missing as well.
+        ChainCase{u"a/b", P, {u"a", u"a/b"}}, ChainCase{u"a", P, {u"a"}},
+        ChainCase{u"a\\b", W, {u"a", u"a\\b"}}, ChainCase{u"a/b\\c", W, {u"a", u"a/b", u"a/b\\c"}},
+        ChainCase{u"C:a\\b", W, {u"C:a", u"C:a\\b"}}, ChainCase{u"\\a\\b", W, {u"\\a", u"\\a\\b"}},
+        // Doubled and trailing separators name no folder of their own.
+        ChainCase{u"a//b/", P, {u"a", u"a//b"}}, ChainCase{u"/", P, {}}, ChainCase{u"C:\\", W, {}},
+        ChainCase{u"a\\b", P, {u"a\\b"}}));
 
 struct TrimCase {
     std::u16string value;
