@@ -234,7 +234,8 @@ CABINET_API CabBool CABINET_CC FDIIsCabinet(FDIContext context, CabHandle handle
  * _WRONG_CABINET, ...).
  * Answers nonzero when every member was offered and every accepted member written; the record
  * is then cleared. On failure the record holds the reason: FDIERROR_CABINET_NOT_FOUND also for
- * a null name or handler and for a name or path longer than 256 bytes, FDIERROR_CORRUPT_CABINET
+ * a null name or handler and for a name or path longer than 255 bytes (CAB_MAX_NAME with its
+ * zero), FDIERROR_CORRUPT_CABINET
  * for damaged data (a checksum that does not match, a block that does not decode, a member
  * that runs past its folder), FDIERROR_TARGET_FILE for a short write or a 0 answer to
  * fdintCLOSE_FILE_INFO, FDIERROR_USER_ABORT for an answer of -1.

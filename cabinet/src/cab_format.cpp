@@ -6,9 +6,6 @@ namespace cabinet {
 
 namespace {
 
-// The format caps the header's reserved area at 60,000 bytes.
-constexpr uint16_t kMaxHeaderReserve = 60000;
-
 // A zero-terminated name of at most kCabMaxName bytes (terminator included) at `offset`.
 ParseStatus readName(const uint8_t* data, size_t size, size_t offset, const char*& name,
                      size_t& end) {
@@ -132,14 +129,10 @@ bool isKnownCompression(uint16_t compression) {
         case tcompTYPE_NONE:
         case tcompTYPE_MSZIP:
             return true;
-        case tcompTYPE_QUANTUM: {
-            unsigned windowBits = (compression >> 8) & 0x1F;
-            return windowBits >= 10 && windowBits <= 21;
-        }
-        case tcompTYPE_LZX: {
-            unsigned windowBits = (compression >> 8) & 0x1F;
-            return windowBits >= 15 && windowBits <= 21;
-        }
+        case tcompTYPE_QUANTUM:
+            return windowBitsOf(compression) >= 10 && windowBitsOf(compression) <= 21;
+        case tcompTYPE_LZX:
+            return windowBitsOf(compression) >= 15 && windowBitsOf(compression) <= 21;
         default:
             return false;
     }
