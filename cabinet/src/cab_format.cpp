@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "lzx_tables.h"
+#include "quantum_tables.h"
+
 namespace cabinet {
 
 namespace {
@@ -130,9 +133,11 @@ bool isKnownCompression(uint16_t compression) {
         case tcompTYPE_MSZIP:
             return true;
         case tcompTYPE_QUANTUM:
-            return windowBitsOf(compression) >= 10 && windowBitsOf(compression) <= 21;
+            return windowBitsOf(compression) >= quantum::kMinWindowBits &&
+                   windowBitsOf(compression) <= quantum::kMaxWindowBits;
         case tcompTYPE_LZX:
-            return windowBitsOf(compression) >= 15 && windowBitsOf(compression) <= 21;
+            return windowBitsOf(compression) >= lzx::kMinWindowBits &&
+                   windowBitsOf(compression) <= lzx::kMaxWindowBits;
         default:
             return false;
     }

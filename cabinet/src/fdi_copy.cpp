@@ -59,18 +59,28 @@ private:
         return notify_(type, &n);
     }
 
-    int announceCabinet(const CabinetSource& source) {
-        const CabHeader& h = source.header();
-        copyName(text1_, h.nextCabinet, kCabMaxName);
-        copyName(text2_, h.nextDisk, kCabMaxName);
+    // CABINET_INFO and NEXT_CABINET: the next cabinet's names, and the path the handler may
+    // rewrite.
+    CabHandle notifyCabinet(FDINotificationType type, const char* nextName, const char* nextDisk,
+                            uint16_t setID, uint16_t index, int fdie) {
+        copyName(text1_, nextName, kCabMaxName);
+        copyName(text2_, nextDisk, kCabMaxName);
         FDINotification n{};
         n.psz1 = text1_;
         n.psz2 = text2_;
         n.psz3 = path_;
-        n.setID = h.setID;
-        n.iCabinet = h.cabinetIndex;
-        CabHandle answer = notify(fdintCABINET_INFO, n);
+        n.fdie = fdie;
+        n.setID = setID;
+        n.iCabinet = index;
+        CabHandle answer = notify(type, n);
         path_[kCabMaxName - 1] = 0;
+        return answer;
+    }
+
+    int announceCabinet(const CabinetSource& source) {
+        const CabHeader& h = source.header();
+        CabHandle answer = notifyCabinet(fdintCABINET_INFO, h.nextCabinet, h.nextDisk, h.setID,
+                                         h.cabinetIndex, FDIERROR_NONE);
         return answer == kAbort ? FDIERROR_USER_ABORT : FDIERROR_NONE;
     }
 
@@ -256,17 +266,10 @@ private:
         int reason = FDIERROR_NONE;
         bool opened = false;
         for (int attempt = 0; attempt < kMaxNextCabinetAttempts && !opened; ++attempt) {
-            copyName(text1_, nextName, kCabMaxName);
-            copyName(text2_, nextDisk, kCabMaxName);
-            FDINotification n{};
-            n.psz1 = text1_;
-            n.psz2 = text2_;
-            n.psz3 = path_;
-            n.fdie = reason;
-            n.setID = setID;
-            n.iCabinet = nextIndex;
-            if (notify(fdintNEXT_CABINET, n) == kAbort) return FDIERROR_USER_ABORT;
-            path_[kCabMaxName - 1] = 0;
+            if (notifyCabinet(fdintNEXT_CABINET, nextName, nextDisk, setID, nextIndex, reason) ==
+                kAbort) {
+                return FDIERROR_USER_ABORT;
+            }
             if (!joinPath(nextName)) {
                 reason = FDIERROR_CABINET_NOT_FOUND;
                 continue;
