@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "block_decoder.h"
+#include "cab_format.h"
 #include "support/cabinet_image.h"
 #include "support/folder_blocks.h"
 #include "support/lzx_test_stream.h"
@@ -39,7 +40,7 @@ constexpr uint32_t kFrame = 32768;
 // Decodes a folder, handing each frame to `sink`; false when the decoder rejects a block.
 template <typename Sink>
 bool decodeFolder(const FolderBlocks& folder, Sink&& sink) {
-    const unsigned windowBits = (folder.compression >> 8) & 0x1F;
+    const unsigned windowBits = cabinet::windowBitsOf(folder.compression);
     cabinet::BlockDecoder* decoder = cabinet::createLzxDecoder(kHeap, windowBits);
     if (!decoder) return false;
     std::vector<uint8_t> frame(kFrame);

@@ -19,3 +19,15 @@ function(pelmora_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
+
+# pelmora_all_libraries(OUT): every Pelmora library this build defines, for programs that may
+# use any of them (the benchmarks and the fuzz targets).
+function(pelmora_all_libraries out)
+  set(libraries "")
+  foreach(lib cabinet_static pelmora_archive_core pelmora_archive_cab pelmora_components pelmora_util)
+    if(TARGET ${lib})
+      list(APPEND libraries ${lib})
+    endif()
+  endforeach()
+  set(${out} ${libraries} PARENT_SCOPE)
+endfunction()

@@ -11,18 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "block_decoder.h"
+#include "block_decoding.h"
 #include "block_encoder.h"
+#include "byte_order.h"
 
 namespace {
-
-void* heapAlloc(uint32_t size) {
-    return std::malloc(size);
-}
-void heapRelease(void* block) {
-    std::free(block);
-}
-const cabinet::Allocator kHeap{heapAlloc, heapRelease};
 
 constexpr size_t kMaxData = 6u << 20;
 
@@ -39,7 +32,7 @@ std::vector<uint8_t> buildData(const uint8_t* program, size_t size) {
         }
         if (size - at < 3 || data.empty()) break;
         const size_t length = 3 + (c & 0x3F) + 256u * program[at];
-        size_t distance = 1 + (program[at + 1] | program[at + 2] << 8);
+        size_t distance = 1 + cabinet::readLE16(program + at + 1);
         if (c & 0x40) distance *= 32;
         at += 3;
         distance = std::min(distance, data.size());
@@ -59,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const size_t piece = kPieces[input[1] % 6];
     const std::vector<uint8_t> data = buildData(input + 2, size - 2);
 
-    cabinet::BlockEncoder* encoder = cabinet::createLzxEncoder(kHeap, windowBits);
-    cabinet::BlockDecoder* decoder = cabinet::createLzxDecoder(kHeap, windowBits);
+    cabinet::BlockEncoder* encoder = cabinet::createLzxEncoder(fuzzing::kHeap, windowBits);
+    cabinet::BlockDecoder* decoder = cabinet::createLzxDecoder(fuzzing::kHeap, windowBits);
     if (!encoder || !decoder) std::abort();
     std::vector<uint8_t> decoded;
     auto drain = [&] {
@@ -93,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
                      decoded.size());
         std::abort();
     }
-    cabinet::destroyEncoder(kHeap, encoder);
-    cabinet::destroyDecoder(kHeap, decoder);
+    cabinet::destroyEncoder(fuzzing::kHeap, encoder);
+    cabinet::destroyDecoder(fuzzing::kHeap, decoder);
     return 0;
 }

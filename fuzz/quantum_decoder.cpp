@@ -4,29 +4,20 @@
 // its size and decoded into one of exactly its output size, so any access outside shows. The
 // blocks are decoded twice, and must come out the same both times.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "block_decoder.h"
+#include "block_decoding.h"
+#include "byte_order.h"
 #include "same_twice.h"
 
 namespace {
-
-void* heapAlloc(uint32_t size) {
-    return std::malloc(size);
-}
-void heapRelease(void* block) {
-    std::free(block);
-}
-const cabinet::Allocator kHeap{heapAlloc, heapRelease};
 
 // One decoder per window size, reset for every input: large windows cost too much to allocate
 // each time, and it puts reset() under test too.
 cabinet::BlockDecoder* decoderFor(unsigned windowBits) {
     static cabinet::BlockDecoder* decoders[22] = {};
     if (!decoders[windowBits])
-        decoders[windowBits] = cabinet::createQuantumDecoder(kHeap, windowBits);
+        decoders[windowBits] = cabinet::createQuantumDecoder(fuzzing::kHeap, windowBits);
     return decoders[windowBits];
 }
 
@@ -37,16 +28,13 @@ void decodeBlocks(cabinet::BlockDecoder& decoder, const uint8_t* data, size_t si
     decoder.reset();
     size_t at = 1;
     while (size - at >= 4) {
-        uint32_t outSize = ((data[at] | data[at + 1] << 8) % cabinet::kMaxBlockOutput) + 1;
-        uint32_t inSize = data[at + 2] | data[at + 3] << 8;
+        uint32_t outSize = (cabinet::readLE16(data + at) % cabinet::kMaxBlockOutput) + 1;
+        uint32_t inSize = cabinet::readLE16(data + at + 2);
         at += 4;
         if (inSize > size - at) inSize = static_cast<uint32_t>(size - at);
-        std::vector<uint8_t> in(data + at, data + at + inSize);
-        std::vector<uint8_t> block(outSize);
+        const uint8_t* in = data + at;
         at += inSize;
-        if (decoder.decode(in.data(), inSize, block.data(), outSize) != cabinet::DecodeStatus::ok)
-            break;
-        out.insert(out.end(), block.begin(), block.end());
+        if (!fuzzing::decodeExactly(decoder, in, inSize, outSize, out)) break;
     }
 }
 

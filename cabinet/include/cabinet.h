@@ -169,7 +169,9 @@ typedef enum FDINotificationType {
  * notification ends FDICopy with FDIERROR_USER_ABORT.
  *   CABINET_INFO    a cabinet was opened (the one FDICopy was called for, then each next
  *                   cabinet a member runs on into). psz1 next cabinet's name, psz2 next disk,
- *                   psz3 the cabinet path, setID, iCabinet. Any answer but -1 goes on.
+ *                   psz3 the cabinet path, setID, iCabinet. The handler may rewrite psz3 as
+ *                   at NEXT_CABINET: later cabinets of the set are looked for there. Any
+ *                   answer but -1 goes on.
  *   PARTIAL_FILE    a member that began in an earlier cabinet of the set: it cannot be
  *                   extracted from here. psz1 member name, psz2 first cabinet, psz3 first disk.
  *                   Any answer but -1 goes on to the next member.
@@ -187,6 +189,9 @@ typedef enum FDINotificationType {
  *                   information. fdie is 0 on the first request and the reason the last
  *                   attempt failed on a repeated one. Any answer but -1 makes the library
  *                   try psz3 + psz1 (again).
+ * The names (psz1, psz2, psz3) are copies in buffers of CAB_MAX_NAME bytes that belong to the
+ * pass: a handler may write into them without changing what the library reads next; only a
+ * rewritten psz3 is read back, as told above.
  * If FDICopy fails while a member is being written (after COPY_FILE, before CLOSE_FILE_INFO),
  * no CLOSE_FILE_INFO comes: the handler closes that handle itself. */
 typedef struct FDINotification {
@@ -234,13 +239,17 @@ CABINET_API CabBool CABINET_CC FDIIsCabinet(FDIContext context, CabHandle handle
  * _WRONG_CABINET, ...).
  * Answers nonzero when every member was offered and every accepted member written; the record
  * is then cleared. On failure the record holds the reason: FDIERROR_CABINET_NOT_FOUND also for
- * a null name or handler and for a name or path longer than 256 bytes, FDIERROR_CORRUPT_CABINET
+ * a null name or handler and for a name or path longer than 255 bytes (CAB_MAX_NAME with its
+ * zero), FDIERROR_CORRUPT_CABINET
  * for damaged data (a checksum that does not match, a block that does not decode, a member
  * that runs past its folder), FDIERROR_TARGET_FILE for a short write or a 0 answer to
  * fdintCLOSE_FILE_INFO, FDIERROR_USER_ABORT for an answer of -1.
  * The context keeps its decoding position between calls, so a later call over the same,
  * unchanged cabinet that wants a member further on in the same folder continues there
- * instead of decoding the folder again: extracting one member per call stays linear.
+ * instead of decoding the folder again: extracting one member per call stays linear. The
+ * cabinet is known again by its name, size and directory (header, folder and file records);
+ * a caller that rewrites a cabinet's data in place between calls, keeping those, uses a new
+ * context for it.
  * Re-entrancy: while FDICopy runs, FDICopy, FDIIsCabinet and FDIDestroy on the same context
  * (from the handler) are refused: they answer 0 and leave the record untouched. */
 CABINET_API CabBool CABINET_CC FDICopy(FDIContext context, char* cabinetName, char* cabinetPath,
@@ -381,7 +390,11 @@ CABINET_API FCIContext CABINET_CC FCICreate(CabErrorRecord* error, FciFilePlaced
  * CAB_ATTRIB_EXECUTE. The member joins the open folder, unless the compression differs, the
  * folder would grow past its limits, or the cabinet's size limit needs a new folder: then the
  * open folder is finished first (and may be placed into a cabinet, calling getNextCabinet,
- * status and filePlaced). A folder that reached cbFolderThresh is finished after the member.
+ * status and filePlaced). A folder goes on into the next cabinet of a set inside its last
+ * member only, so that member is the one listed as continued at every cabinet boundary the
+ * folder crosses: a member that would not start in the current cabinet behind the folder's
+ * earlier members starts a new folder. A folder that reached cbFolderThresh is finished after
+ * the member.
  * Refusals before anything is opened: FCIERR_OPEN_SRC (null names or getOpenInfo),
  * FCIERR_CAB_FORMAT_LIMIT (stored name empty or too long), FCIERR_BAD_COMPR_TYPE. Other
  * failures: FCIERR_OPEN_SRC (getOpenInfo answered -1), FCIERR_READ_SRC (the source cannot be

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "lzx_tables.h"
+#include "quantum_tables.h"
+
 namespace cabinet {
 
 namespace {
-
-// The format caps the header's reserved area at 60,000 bytes.
-constexpr uint16_t kMaxHeaderReserve = 60000;
 
 // A zero-terminated name of at most kCabMaxName bytes (terminator included) at `offset`.
 ParseStatus readName(const uint8_t* data, size_t size, size_t offset, const char*& name,
@@ -132,14 +132,12 @@ bool isKnownCompression(uint16_t compression) {
         case tcompTYPE_NONE:
         case tcompTYPE_MSZIP:
             return true;
-        case tcompTYPE_QUANTUM: {
-            unsigned windowBits = (compression >> 8) & 0x1F;
-            return windowBits >= 10 && windowBits <= 21;
-        }
-        case tcompTYPE_LZX: {
-            unsigned windowBits = (compression >> 8) & 0x1F;
-            return windowBits >= 15 && windowBits <= 21;
-        }
+        case tcompTYPE_QUANTUM:
+            return windowBitsOf(compression) >= quantum::kMinWindowBits &&
+                   windowBitsOf(compression) <= quantum::kMaxWindowBits;
+        case tcompTYPE_LZX:
+            return windowBitsOf(compression) >= lzx::kMinWindowBits &&
+                   windowBitsOf(compression) <= lzx::kMaxWindowBits;
         default:
             return false;
     }

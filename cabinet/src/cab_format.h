@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "byte_order.h"
 #include "cabinet.h"
 
 namespace cabinet {
@@ -25,8 +27,18 @@ constexpr size_t kCabReserveFieldsSize = 4;
 constexpr size_t kCabFolderSize = 8;
 constexpr size_t kCabFileSize = 16;
 constexpr size_t kCabDataHeaderSize = 8;
+// The format caps the header's reserved area at 60,000 bytes.
+constexpr uint32_t kMaxHeaderReserve = 60000;
 // Names (cabinet, disk and member names) hold at most 255 bytes before their terminating zero.
 constexpr size_t kCabMaxName = CAB_MAX_NAME;
+
+// Copies `from` into a buffer of `capacity` bytes, cut to capacity - 1 bytes and
+// zero-terminated.
+inline void copyName(char* to, const char* from, size_t capacity) {
+    const size_t length = strnlen(from, capacity - 1);
+    std::memcpy(to, from, length);
+    to[length] = '\0';
+}
 
 // Header flags.
 constexpr uint16_t kCabFlagPrevCabinet = 0x0001;
@@ -100,14 +112,6 @@ struct CabDataHeader {
     uint16_t uncompressedSize = 0;  // cbUncomp; 0 in the first part of a block split over cabinets
 };
 
-inline uint16_t readLE16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-inline uint32_t readLE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The fixed 36-byte header alone: signature, version, counts, flags and set fields.
 ParseStatus parseCabFixedHeader(const uint8_t* data, size_t size, CabHeader& header);
 
@@ -128,6 +132,12 @@ CabDataHeader parseCabDataHeader(const uint8_t* data);
 // Where the header, folder and file records end: the number of leading bytes that hold the
 // whole directory of the cabinet. `truncated` when the buffer does not reach that far yet.
 ParseStatus measureCabDirectory(const uint8_t* data, size_t size, size_t& directoryEnd);
+
+// The window (LZX) or memory (Quantum) size of a compression type, as a power of two; both
+// types keep it in the same bits.
+inline unsigned windowBitsOf(uint16_t compression) {
+    return (compression & tcompMASK_LZX_WINDOW) >> tcompSHIFT_LZX_WINDOW;
+}
 
 // True for the compression types a reader of this library can decode, with parameters in range.
 bool isKnownCompression(uint16_t compression);

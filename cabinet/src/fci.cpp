@@ -61,9 +61,8 @@ uint64_t blockBound(uint64_t size, uint32_t dataReserve) {
 }
 
 // Whether the folder must be closed before a member of `size` bytes named `nameLength` joins
-// it. A folder that spills into further cabinets does so inside its last member only: every
-// block holding earlier members stays in the cabinet where the folder ends, so the member
-// listed as continued is the same at every cabinet boundary the folder crosses.
+// it (see FCIAddFile for why a folder crosses cabinets only inside its last member): every
+// block holding earlier members, and the new member's first block, must fit this cabinet.
 bool mustCloseFolderBefore(FciContextData& fci, uint32_t size, size_t nameLength) {
     const FolderBuilder& folder = fci.folder;
     const CabinetWriter& cabinet = fci.cabinet;

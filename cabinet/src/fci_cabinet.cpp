@@ -14,12 +14,6 @@ constexpr uint32_t kPendingBufferSize = 16384;
 constexpr uint32_t kNextNamesAllowance = 2 * kCabMaxName;
 constexpr uint32_t kMaxCabinetSize = INT32_MAX;
 
-void copyName(char* to, const char* from) {
-    size_t length = strnlen(from, kCabMaxName - 1);
-    std::memcpy(to, from, length);
-    to[length] = '\0';
-}
-
 bool isContinued(uint16_t folder) {
     return folder == kFolderContinuedFromPrev || folder == kFolderContinuedPrevAndNext;
 }
@@ -28,10 +22,14 @@ bool isContinued(uint16_t folder) {
 
 // Where the layout of one folder stands, and which of its members have been listed.
 struct CabinetWriter::Placement {
-    explicit Placement(TempFile& files, uint8_t* buffer)
-        : reader(files, buffer, kPendingBufferSize) {}
+    Placement(TempFile& files, uint8_t* buffer, TCOMP compression, bool hasBlocks)
+        : reader(files, buffer, kPendingBufferSize),
+          compression(compression),
+          hasBlocks(hasBlocks) {}
 
     TempReader reader;
+    const TCOMP compression;
+    const bool hasBlocks;     // false for a folder of empty members only
     uint32_t placed = 0;      // uncompressed bytes of the blocks placed so far
     bool inCabinet = false;   // the folder has a record in the cabinet being built
     bool wholeBlock = false;  // ... and at least one whole block there
@@ -48,11 +46,18 @@ struct CabinetWriter::Placement {
     } listing;
 };
 
+// Where the file records stood before members were listed with a block that may not fit.
+struct CabinetWriter::ListingMark {
+    uint32_t filesSize;
+    uint32_t fileCount;
+    Placement::Listing listing;
+};
+
 CabinetWriter::CabinetWriter(FciIo& io, const FCICabInfo& parameters)
     : io_(io), parameters_(parameters), current_(parameters), files_(io), data_(io) {
-    copyName(parameters_.szCab, parameters.szCab);
-    copyName(parameters_.szCabPath, parameters.szCabPath);
-    copyName(parameters_.szDisk, parameters.szDisk);
+    copyName(parameters_.szCab, parameters.szCab, kCabMaxName);
+    copyName(parameters_.szCabPath, parameters.szCabPath, kCabMaxName);
+    copyName(parameters_.szDisk, parameters.szDisk, kCabMaxName);
 }
 
 CabinetWriter::~CabinetWriter() {
@@ -90,8 +95,8 @@ bool CabinetWriter::ensureOpen() {
 
 void CabinetWriter::startCabinet(bool continuesSet) {
     if (continuesSet) {
-        copyName(prevName_, current_.szCab);
-        copyName(prevDisk_, current_.szDisk);
+        copyName(prevName_, current_.szCab, kCabMaxName);
+        copyName(prevDisk_, current_.szDisk, kCabMaxName);
         ++index_;
     } else {
         prevName_[0] = prevDisk_[0] = '\0';
@@ -201,7 +206,7 @@ bool CabinetWriter::appendBlock(const uint8_t* data, uint32_t compressedSize,
     if (folder.blockCount == kMaxCount16) return io_.fail(FCIERR_CAB_FORMAT_LIMIT);
     uint32_t reserve = current_.cbReserveCFData;
     uint8_t* frame = writeBuffer_;  // free while no cabinet file is being written
-    uint32_t headerSize = kCabDataHeaderSize + reserve;
+    uint32_t headerSize = dataHeaderSize();
     storeLE16(frame + 4, compressedSize);
     storeLE16(frame + 6, uncompressedSize);
     std::memset(frame + kCabDataHeaderSize, 0, reserve);
@@ -226,107 +231,137 @@ bool CabinetWriter::readPendingFile(TempReader& reader, PendingFile& file) {
     return true;
 }
 
+bool CabinetWriter::readNextMember(Placement& at) {
+    at.listing.hasNext = !at.reader.atEnd();
+    if (at.listing.hasNext && !readPendingFile(at.reader, at.listing.next)) return false;
+    at.listing.readerPosition = at.reader.position();
+    return true;
+}
+
+uint16_t CabinetWriter::folderIndex(const Placement& at) const {
+    return static_cast<uint16_t>(at.inCabinet ? folderCount_ - 1 : folderCount_);
+}
+
+bool CabinetWriter::listMembers(Placement& at, const uint32_t* end) {
+    if (!at.inCabinet && at.hasCarry && !listFile(at.carry, kFolderContinuedFromPrev, at)) {
+        return false;
+    }
+    while (at.listing.hasNext && (!end || at.listing.next.offset < *end)) {
+        if (!listFile(at.listing.next, folderIndex(at), at) || !readNextMember(at)) return false;
+    }
+    return true;
+}
+
+CabinetWriter::ListingMark CabinetWriter::markListing(const Placement& at) const {
+    return ListingMark{files_.size(), fileCount_, at.listing};
+}
+
+void CabinetWriter::rollBack(const ListingMark& mark, Placement& at) {
+    files_.truncate(mark.filesSize);
+    fileCount_ = mark.fileCount;
+    at.listing = mark.listing;
+    at.reader.rewind(at.listing.readerPosition);
+}
+
+bool CabinetWriter::enterFolderRecord(Placement& at) {
+    if (!at.inCabinet && !addFolderEntry(at.compression)) return false;
+    at.inCabinet = true;
+    return true;
+}
+
+bool CabinetWriter::readFolderBlock(FolderBuilder& folder, uint32_t& position, uint32_t& compressed,
+                                    uint32_t& uncompressed) {
+    uint8_t header[kBlockRecordHeader];
+    if (!folder.blocks().readAt(position, header, sizeof header)) return false;
+    compressed = readLE16(header);
+    uncompressed = readLE16(header + 2);
+    if (!folder.blocks().readAt(position + kBlockRecordHeader, blockBuffer_, compressed)) {
+        return false;
+    }
+    position += kBlockRecordHeader + compressed;
+    return true;
+}
+
 bool CabinetWriter::placeFolder(FolderBuilder& folder) {
     if (folder.fileCount() == 0) return true;
     if (!ensureOpen()) return false;
-    const uint32_t folderRecord = kCabFolderSize + current_.cbReserveCFFolder;
-    const uint32_t blockHeader = kCabDataHeaderSize + current_.cbReserveCFData;
-    Placement at(folder.files(), readBuffer_ + kBufferSize);
-    auto readNext = [&] {
-        at.listing.hasNext = !at.reader.atEnd();
-        if (at.listing.hasNext && !readPendingFile(at.reader, at.listing.next)) return false;
-        at.listing.readerPosition = at.reader.position();
-        return true;
-    };
-    // Lists the members that start before `end` (all that remain when `end` is null), and,
-    // in a cabinet the folder has not reached yet, first the member running on into it.
-    auto listMembers = [&](const uint32_t* end) {
-        bool newRecord = !at.inCabinet;
-        uint16_t index = static_cast<uint16_t>(newRecord ? folderCount_ : folderCount_ - 1);
-        if (newRecord && at.hasCarry && !listFile(at.carry, kFolderContinuedFromPrev, at)) {
-            return false;
-        }
-        while (at.listing.hasNext && (!end || at.listing.next.offset < *end)) {
-            if (!listFile(at.listing.next, index, at) || !readNext()) return false;
-        }
-        return true;
-    };
-    if (!readNext()) return false;
-
+    Placement at(folder.files(), readBuffer_ + kBufferSize, folder.compression(),
+                 folder.blockCount() > 0);
+    if (!readNextMember(at)) return false;
     uint32_t position = 0;
     const uint32_t blockCount = folder.blockCount();
+    // A folder of empty members has no block; its members are placed as if with an empty one.
     for (uint32_t block = 0; block < blockCount || (blockCount == 0 && block == 0); ++block) {
         uint32_t compressed = 0, uncompressed = 0;
-        if (blockCount) {
-            uint8_t header[kBlockRecordHeader];
-            if (!folder.blocks().readAt(position, header, sizeof header)) return false;
-            compressed = readLE16(header);
-            uncompressed = readLE16(header + 2);
-            if (!folder.blocks().readAt(position + kBlockRecordHeader, blockBuffer_, compressed)) {
-                return false;
-            }
-            position += kBlockRecordHeader + compressed;
+        if (blockCount && !readFolderBlock(folder, position, compressed, uncompressed)) {
+            return false;
         }
-        const bool lastBlock = block + 1 >= blockCount;
-        uint32_t done = 0;  // bytes of this block already placed in earlier cabinets
-        for (;;) {
-            const uint32_t rest = compressed - done;
-            const bool newRecord = !at.inCabinet;
-            const uint32_t filesMark = files_.size();
-            const uint32_t countMark = fileCount_;
-            const Placement::Listing listingMark = at.listing;
-            uint32_t end = at.placed + uncompressed;
-            if (!listMembers(lastBlock ? nullptr : &end)) return false;
-            uint64_t need = (newRecord ? folderRecord : 0) + (blockCount ? blockHeader + rest : 0);
-            bool fitsNow = false;
-            if (!roomFor(need, newRecord ? 1 : 0, fitsNow)) return false;
-            if (fitsNow) {
-                if (newRecord && !addFolderEntry(folder.compression())) return false;
-                at.inCabinet = true;
-                if (blockCount && !appendBlock(blockBuffer_ + done, rest, uncompressed)) {
-                    return false;
-                }
-                at.placed += uncompressed;
-                at.wholeBlock = true;
-                break;
-            }
-            // The block's members go with it to the next cabinet; only a member running on
-            // from the previous cabinet stays listed here.
-            files_.truncate(filesMark);
-            fileCount_ = countMark;
-            at.listing = listingMark;
-            at.reader.rewind(at.listing.readerPosition);
-            if (!listMembers(&at.placed)) return false;
-            // Readers join a folder's parts through the members listed with them: a part
-            // that would hold only the start of a split block lists the first member starting
-            // in that block, as running on into the next cabinet.
-            if (newRecord && !at.hasCarry && at.listing.hasNext) {
-                uint16_t index = static_cast<uint16_t>(newRecord ? folderCount_ : folderCount_ - 1);
-                if (!listFile(at.listing.next, index, at) || !readNext()) return false;
-            }
-            int64_t room = int64_t{limit()} - currentSize(nextKnown_) -
-                           (newRecord ? folderRecord : 0) - blockHeader;
-            bool mayAddFolder = !newRecord || folderCount_ < kMaxCount16;
-            bool cabinetHasData = data_.size() > 0;
-            if (blockCount && room >= 1 && room < int64_t{rest} && mayAddFolder &&
-                fileCount_ <= kMaxCount16 && (at.wholeBlock || !cabinetHasData)) {
-                // Split the block: its first part ends this cabinet, counting no output.
-                if (newRecord && !addFolderEntry(folder.compression())) return false;
-                at.inCabinet = true;
-                uint32_t piece = static_cast<uint32_t>(room);
-                if (!appendBlock(blockBuffer_ + done, piece, 0)) return false;
-                done += piece;
-            } else {
-                files_.truncate(filesMark);
-                fileCount_ = countMark;
-                at.listing = listingMark;
-                at.reader.rewind(at.listing.readerPosition);
-                if (!hasContent()) return io_.fail(FCIERR_CAB_FORMAT_LIMIT);
-            }
-            if (!closeForContinuation(at)) return false;
-        }
+        if (!placeBlock(at, compressed, uncompressed, block + 1 >= blockCount)) return false;
     }
     return true;
+}
+
+bool CabinetWriter::placeBlock(Placement& at, uint32_t compressed, uint32_t uncompressed,
+                               bool lastBlock) {
+    uint32_t done = 0;  // bytes of this block already placed in earlier cabinets
+    for (;;) {
+        const uint32_t rest = compressed - done;
+        const bool newRecord = !at.inCabinet;
+        const ListingMark mark = markListing(at);
+        uint32_t end = at.placed + uncompressed;
+        if (!listMembers(at, lastBlock ? nullptr : &end)) return false;
+        uint64_t need =
+            (newRecord ? folderRecordSize() : 0) + (at.hasBlocks ? dataHeaderSize() + rest : 0);
+        bool fitsNow = false;
+        if (!roomFor(need, newRecord ? 1 : 0, fitsNow)) return false;
+        if (fitsNow) {
+            if (!enterFolderRecord(at)) return false;
+            if (at.hasBlocks && !appendBlock(blockBuffer_ + done, rest, uncompressed)) {
+                return false;
+            }
+            at.placed += uncompressed;
+            at.wholeBlock = true;
+            return true;
+        }
+        // The block's members go with it to the next cabinet; only a member running on
+        // from the previous cabinet stays listed here.
+        rollBack(mark, at);
+        if (!listMembers(at, &at.placed)) return false;
+        // Readers join a folder's parts through the members listed with them: a part
+        // that would hold only the start of a split block lists the first member starting
+        // in that block, as running on into the next cabinet.
+        if (newRecord && !at.hasCarry && at.listing.hasNext) {
+            if (!listFile(at.listing.next, folderIndex(at), at) || !readNextMember(at)) {
+                return false;
+            }
+        }
+        if (const uint32_t piece = splitPiece(at, rest)) {
+            // Split the block: its first part ends this cabinet, counting no output.
+            if (!enterFolderRecord(at) || !appendBlock(blockBuffer_ + done, piece, 0)) {
+                return false;
+            }
+            done += piece;
+        } else {
+            rollBack(mark, at);
+            if (!hasContent()) return io_.fail(FCIERR_CAB_FORMAT_LIMIT);
+        }
+        if (!closeForContinuation(at)) return false;
+    }
+}
+
+uint32_t CabinetWriter::splitPiece(const Placement& at, uint32_t rest) const {
+    const bool newRecord = !at.inCabinet;
+    const int64_t room = int64_t{limit()} - currentSize(nextKnown_) -
+                         (newRecord ? folderRecordSize() : 0) - dataHeaderSize();
+    const bool mayAddFolder = !newRecord || folderCount_ < kMaxCount16;
+    // A block is split only behind a whole block of this folder, or in a cabinet with no data
+    // yet; otherwise it starts whole in the next cabinet.
+    const bool afterWholeBlock = at.wholeBlock || data_.size() == 0;
+    if (!at.hasBlocks || room < 1 || room >= int64_t{rest} || !mayAddFolder ||
+        fileCount_ > kMaxCount16 || !afterWholeBlock) {
+        return 0;
+    }
+    return static_cast<uint32_t>(room);
 }
 
 bool CabinetWriter::closeForContinuation(Placement& at) {

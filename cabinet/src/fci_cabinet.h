@@ -35,6 +35,7 @@ public:
     uint32_t fileCount() const { return fileCount_; }
     uint32_t folderCount() const { return folderCount_; }
     uint32_t folderRecordSize() const { return kCabFolderSize + current_.cbReserveCFFolder; }
+    uint32_t dataHeaderSize() const { return kCabDataHeaderSize + current_.cbReserveCFData; }
 
 private:
     struct FolderEntry {
@@ -44,6 +45,9 @@ private:
     };
     // Where the layout of a folder stands.
     struct Placement;
+    // The listing as it was before a block's members were listed with it; rolled back to when
+    // the block goes to the next cabinet instead.
+    struct ListingMark;
 
     bool ensureOpen();
     void startCabinet(bool continuesSet);
@@ -56,6 +60,22 @@ private:
     bool listFile(const PendingFile& file, uint16_t folder, Placement& at);
     bool appendBlock(const uint8_t* data, uint32_t compressedSize, uint32_t uncompressedSize);
     bool readPendingFile(TempReader& reader, PendingFile& file);
+    bool readNextMember(Placement& at);
+    uint16_t folderIndex(const Placement& at) const;
+    // Lists the members that start before `end` (all that remain when `end` is null), and,
+    // in a cabinet the folder has not reached yet, first the member running on into it.
+    bool listMembers(Placement& at, const uint32_t* end);
+    ListingMark markListing(const Placement& at) const;
+    void rollBack(const ListingMark& mark, Placement& at);
+    // Gives the folder its record in the cabinet being built, unless it has one already.
+    bool enterFolderRecord(Placement& at);
+    bool readFolderBlock(FolderBuilder& folder, uint32_t& position, uint32_t& compressed,
+                         uint32_t& uncompressed);
+    // Places one block and the members that start in it, continuing in the next cabinets of
+    // the set for as long as it does not fit.
+    bool placeBlock(Placement& at, uint32_t compressed, uint32_t uncompressed, bool lastBlock);
+    // How many bytes of the block's `rest` to put at the end of this cabinet; 0: none.
+    uint32_t splitPiece(const Placement& at, uint32_t rest) const;
     bool closeForContinuation(Placement& at);
     bool writeCabinet(bool withNext);
     bool writeCabinetFile(CabHandle out, bool withNext);

@@ -12,17 +12,7 @@ constexpr uint8_t kCabVersionMinor = 3;
 // A folder holds at most 65535 data blocks of 32 KB.
 constexpr uint32_t kMaxFolderBytes = 0x7FFF8000;
 constexpr uint32_t kMaxCount16 = 0xFFFF;
-constexpr uint32_t kMaxHeaderReserve = 60000;
 constexpr uint32_t kMaxFolderOrDataReserve = 255;
-
-inline void storeLE16(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-inline void storeLE32(uint8_t* p, uint32_t value) {
-    storeLE16(p, value);
-    storeLE16(p + 2, value >> 16);
-}
 
 // A member as the current folder knows it, before it is listed in a cabinet.
 struct PendingFile {

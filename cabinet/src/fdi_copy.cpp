@@ -23,14 +23,6 @@ bool isPartial(uint16_t folder) {
     return folder == kFolderContinuedFromPrev || folder == kFolderContinuedPrevAndNext;
 }
 
-// Copies a name into a buffer of kCabMaxName + 1 bytes that the handler may look at freely.
-void copyName(char* to, const char* from) {
-    size_t n = std::strlen(from);
-    if (n > kCabMaxName) n = kCabMaxName;
-    std::memcpy(to, from, n);
-    to[n] = 0;
-}
-
 class CopyPass {
 public:
     CopyPass(FdiContextData& context, FdiNotifyFn notify, void* user)
@@ -41,8 +33,8 @@ public:
     }
 
     int run(const char* name, const char* path) {
-        if (std::strlen(path) > kCabMaxName) return FDIERROR_CABINET_NOT_FOUND;
-        copyName(path_, path);
+        if (std::strlen(path) >= kCabMaxName) return FDIERROR_CABINET_NOT_FOUND;
+        copyName(path_, path, kCabMaxName);
         if (!joinPath(name)) return FDIERROR_CABINET_NOT_FOUND;
         if (int error = listed_->open(fullName_); error != FDIERROR_NONE) return error;
         if (int error = announceCabinet(*listed_); error != FDIERROR_NONE) return error;
@@ -56,7 +48,7 @@ private:
     bool joinPath(const char* name) {
         size_t pathLength = std::strlen(path_);
         size_t nameLength = std::strlen(name);
-        if (nameLength > kCabMaxName) return false;
+        if (nameLength >= kCabMaxName) return false;
         std::memcpy(fullName_, path_, pathLength);
         std::memcpy(fullName_ + pathLength, name, nameLength + 1);
         return true;
@@ -67,25 +59,35 @@ private:
         return notify_(type, &n);
     }
 
-    int announceCabinet(const CabinetSource& source) {
-        const CabHeader& h = source.header();
-        copyName(text1_, h.nextCabinet);
-        copyName(text2_, h.nextDisk);
+    // CABINET_INFO and NEXT_CABINET: the next cabinet's names, and the path the handler may
+    // rewrite.
+    CabHandle notifyCabinet(FDINotificationType type, const char* nextName, const char* nextDisk,
+                            uint16_t setID, uint16_t index, int fdie) {
+        copyName(text1_, nextName, kCabMaxName);
+        copyName(text2_, nextDisk, kCabMaxName);
         FDINotification n{};
         n.psz1 = text1_;
         n.psz2 = text2_;
         n.psz3 = path_;
-        n.setID = h.setID;
-        n.iCabinet = h.cabinetIndex;
-        CabHandle answer = notify(fdintCABINET_INFO, n);
-        path_[kCabMaxName] = 0;
+        n.fdie = fdie;
+        n.setID = setID;
+        n.iCabinet = index;
+        CabHandle answer = notify(type, n);
+        path_[kCabMaxName - 1] = 0;
+        return answer;
+    }
+
+    int announceCabinet(const CabinetSource& source) {
+        const CabHeader& h = source.header();
+        CabHandle answer = notifyCabinet(fdintCABINET_INFO, h.nextCabinet, h.nextDisk, h.setID,
+                                         h.cabinetIndex, FDIERROR_NONE);
         return answer == kAbort ? FDIERROR_USER_ABORT : FDIERROR_NONE;
     }
 
     int offerMember(unsigned index) {
         const CabHeader& h = listed_->header();
         const CabFile file = listed_->file(index);
-        copyName(memberName_, file.name);
+        copyName(memberName_, file.name, kCabMaxName);
         FDINotification n{};
         n.psz1 = memberName_;
         n.cb = static_cast<int32_t>(file.size);
@@ -96,8 +98,8 @@ private:
         n.iCabinet = h.cabinetIndex;
         n.iFolder = file.folder;
         if (isPartial(file.folder)) {
-            copyName(text1_, h.prevCabinet);
-            copyName(text2_, h.prevDisk);
+            copyName(text1_, h.prevCabinet, kCabMaxName);
+            copyName(text2_, h.prevDisk, kCabMaxName);
             n.psz2 = text1_;
             n.psz3 = text2_;
             return notify(fdintPARTIAL_FILE, n) == kAbort ? FDIERROR_USER_ABORT : FDIERROR_NONE;
@@ -108,7 +110,7 @@ private:
         if (int error = writeMember(file, output); error != FDIERROR_NONE) return error;
 
         FDINotification done{};
-        copyName(memberName_, file.name);
+        copyName(memberName_, file.name, kCabMaxName);
         done.psz1 = memberName_;
         done.hf = output;
         done.date = file.date;
@@ -256,25 +258,18 @@ private:
         const CabHeader& h = current->header();
         const uint16_t setID = h.setID;
         const uint16_t nextIndex = static_cast<uint16_t>(h.cabinetIndex + 1);
-        char nextName[kCabMaxName + 1];
-        char nextDisk[kCabMaxName + 1];
-        copyName(nextName, h.nextCabinet);
-        copyName(nextDisk, h.nextDisk);
+        char nextName[kCabMaxName];
+        char nextDisk[kCabMaxName];
+        copyName(nextName, h.nextCabinet, kCabMaxName);
+        copyName(nextDisk, h.nextDisk, kCabMaxName);
 
         int reason = FDIERROR_NONE;
         bool opened = false;
         for (int attempt = 0; attempt < kMaxNextCabinetAttempts && !opened; ++attempt) {
-            copyName(text1_, nextName);
-            copyName(text2_, nextDisk);
-            FDINotification n{};
-            n.psz1 = text1_;
-            n.psz2 = text2_;
-            n.psz3 = path_;
-            n.fdie = reason;
-            n.setID = setID;
-            n.iCabinet = nextIndex;
-            if (notify(fdintNEXT_CABINET, n) == kAbort) return FDIERROR_USER_ABORT;
-            path_[kCabMaxName] = 0;
+            if (notifyCabinet(fdintNEXT_CABINET, nextName, nextDisk, setID, nextIndex, reason) ==
+                kAbort) {
+                return FDIERROR_USER_ABORT;
+            }
             if (!joinPath(nextName)) {
                 reason = FDIERROR_CABINET_NOT_FOUND;
                 continue;
@@ -314,11 +309,11 @@ private:
     CabinetSource* incoming_ = &c_.sources[2];
 
     // Buffers handed to the handler: it may read them, and may rewrite the path (psz3).
-    char path_[kCabMaxName + 1] = {};
-    char fullName_[2 * kCabMaxName + 2] = {};
-    char memberName_[kCabMaxName + 1] = {};
-    char text1_[kCabMaxName + 1] = {};
-    char text2_[kCabMaxName + 1] = {};
+    char path_[kCabMaxName] = {};
+    char fullName_[2 * kCabMaxName] = {};
+    char memberName_[kCabMaxName] = {};
+    char text1_[kCabMaxName] = {};
+    char text2_[kCabMaxName] = {};
 };
 
 }  // namespace

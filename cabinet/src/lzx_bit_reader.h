@@ -5,10 +5,10 @@
 // that ran short (overrun()) without the reader ever touching a byte beyond the input.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "byte_order.h"
 
 namespace cabinet::lzx {
 
@@ -31,7 +31,7 @@ public:
         if (end_ - next_ >= 8) {
             // Stream order of four words is w0 w1 w2 w3; the little-endian load gives
             // w3 w2 w1 w0 from the top, so swap the 32-bit halves, then the words in each half.
-            uint64_t w = load64(next_);
+            uint64_t w = readLE64(next_);
             w = (w >> 32) | (w << 32);
             w = ((w & 0x0000FFFF0000FFFFull) << 16) | ((w >> 16) & 0x0000FFFF0000FFFFull);
             // Bits below the whole words taken are the stream's next bits too; the next refill
@@ -73,23 +73,11 @@ public:
     size_t alignToWordAfterPadding() const { return (position() / 16 + 1) * 2; }
 
 private:
-    static uint64_t load64(const uint8_t* p) {
-        uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        if constexpr (std::endian::native == std::endian::big) v = byteSwap(v);
-        return v;
-    }
-    static uint64_t byteSwap(uint64_t v) {
-        uint64_t r = 0;
-        for (int i = 0; i < 8; ++i, v >>= 8) r = (r << 8) | (v & 0xFF);
-        return r;
-    }
-
     void refillNearEnd() {
         while (count_ < kRefilledBits) {
             uint64_t word = 0;
             if (end_ - next_ >= 2) {
-                word = next_[0] | (next_[1] << 8);
+                word = readLE16(next_);
                 next_ += 2;
             } else if (next_ < end_) {
                 word = next_[0];  // the word's high byte, read first, lies past the input

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "byte_order.h"
+
 namespace cabinet::lzx {
 
 class BitWriter {
@@ -15,9 +17,7 @@ public:
         pending_ += count;
         while (pending_ >= 16) {
             pending_ -= 16;
-            const auto word = static_cast<uint16_t>(buffer_ >> pending_);
-            out_[size_] = static_cast<uint8_t>(word);
-            out_[size_ + 1] = static_cast<uint8_t>(word >> 8);
+            storeLE16(out_ + size_, static_cast<uint16_t>(buffer_ >> pending_));
             size_ += 2;
         }
     }
@@ -33,7 +33,8 @@ public:
         size_ += count;
     }
     void putLittleEndian32(uint32_t value) {
-        for (unsigned i = 0; i < 4; ++i) out_[size_++] = static_cast<uint8_t>(value >> (8 * i));
+        storeLE32(out_ + size_, value);
+        size_ += 4;
     }
 
     // Bytes completed so far (a partial word is not counted until aligned).

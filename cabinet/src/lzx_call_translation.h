@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "byte_order.h"
 #include "lzx_tables.h"
 
 namespace cabinet::lzx {
@@ -21,16 +22,13 @@ inline void translateCalls(uint8_t* frame, uint32_t size, uint32_t framePos) {
             continue;
         }
         uint8_t* operand = frame + i + 1;
-        const auto relative =
-            static_cast<int32_t>(operand[0] | (uint32_t{operand[1]} << 8) |
-                                 (uint32_t{operand[2]} << 16) | (uint32_t{operand[3]} << 24));
+        const auto relative = static_cast<int32_t>(readLE32(operand));
         const int64_t position = int64_t{framePos} + i;
         if (relative >= -position && relative < kTranslationSize) {
             const int64_t absolute = relative < kTranslationSize - position
                                          ? relative + position
                                          : relative - kTranslationSize;
-            const auto value = static_cast<uint32_t>(absolute);
-            for (unsigned b = 0; b < 4; ++b) operand[b] = static_cast<uint8_t>(value >> (8 * b));
+            storeLE32(operand, static_cast<uint32_t>(absolute));
         }
         i += 5;
     }

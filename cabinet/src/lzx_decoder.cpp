@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "block_decoder.h"
+#include "byte_order.h"
 #include "lzx_bit_reader.h"
 #include "lzx_huffman.h"
 #include "lzx_match_copy.h"
@@ -31,10 +32,6 @@ constexpr unsigned kSameRun = 19;       // 4 + 1 bit copies of one delta-coded l
 
 constexpr uint32_t kBlockSizeBits = 24;
 constexpr uint32_t kE8TranslationTail = 10;  // the last bytes of a frame are never translated
-
-uint32_t readLittle32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 class LzxDecoder final : public BlockDecoder {
 public:
@@ -222,8 +219,8 @@ private:
         rawPos_ = bitsStart_ + bits_.alignToWordAfterPadding();
         rawMode_ = true;
         if (rawPos_ > inSize_ || inSize_ - rawPos_ < 12) return false;
-        const uint32_t r[3] = {readLittle32(in_ + rawPos_), readLittle32(in_ + rawPos_ + 4),
-                               readLittle32(in_ + rawPos_ + 8)};
+        const uint32_t r[3] = {readLE32(in_ + rawPos_), readLE32(in_ + rawPos_ + 4),
+                               readLE32(in_ + rawPos_ + 8)};
         rawPos_ += 12;
         for (uint32_t offset : r)
             if (offset == 0 || offset > windowSize_ - 3) return false;
@@ -371,14 +368,11 @@ private:
             p = static_cast<uint8_t*>(std::memchr(p, 0xE8, last - p));
             if (!p) break;
             const int64_t current = static_cast<int64_t>(folderOut_) + (p - out);
-            const int64_t value = static_cast<int32_t>(readLittle32(p + 1));
+            const int64_t value = static_cast<int32_t>(readLE32(p + 1));
             if (value >= -current && value < fileSize) {
                 const uint32_t relative =
                     static_cast<uint32_t>(value >= 0 ? value - current : value + fileSize);
-                p[1] = static_cast<uint8_t>(relative);
-                p[2] = static_cast<uint8_t>(relative >> 8);
-                p[3] = static_cast<uint8_t>(relative >> 16);
-                p[4] = static_cast<uint8_t>(relative >> 24);
+                storeLE32(p + 1, relative);
             }
             p += 5;
         }

@@ -16,7 +16,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "byte_order.h"
 
 namespace cabinet::lzx {
 
@@ -77,18 +78,15 @@ private:
     unsigned search(const uint8_t* data, uint32_t pos, uint32_t readable, uint32_t maxLength,
                     Match* out);
 
-    static uint32_t load32(const uint8_t* p) {
-        return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-    }
-    static uint64_t load64(const uint8_t* p) { return load32(p) | (uint64_t{load32(p + 4)} << 32); }
     static uint32_t hash4(const uint8_t* p) {
-        return (load32(p) * 2654435761u) >> (32 - kMatchHashBits);
+        return (readLE32(p) * 2654435761u) >> (32 - kMatchHashBits);
     }
     static uint32_t hash3(const uint8_t* p) {
-        return ((load32(p) << 8) * 2654435761u) >> (32 - kShortMatchHashBits);
+        return ((readLE32(p) << 8) * 2654435761u) >> (32 - kShortMatchHashBits);
     }
     static uint32_t hash8(const uint8_t* p) {
-        return static_cast<uint32_t>((load64(p) * 0x9E3779B97F4A7C15u) >> (64 - kFarMatchHashBits));
+        return static_cast<uint32_t>((readLE64(p) * 0x9E3779B97F4A7C15u) >>
+                                     (64 - kFarMatchHashBits));
     }
 
     uint32_t* head_ = nullptr;
@@ -111,10 +109,7 @@ private:
 inline uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     uint32_t len = 0;
     while (len + 8 <= limit) {
-        uint64_t x, y;
-        std::memcpy(&x, a + len, 8);
-        std::memcpy(&y, b + len, 8);
-        if (const uint64_t diff = x ^ y) {
+        if (const uint64_t diff = readLE64(a + len) ^ readLE64(b + len)) {
             return len + static_cast<uint32_t>(std::countr_zero(diff)) / 8;
         }
         len += 8;

@@ -4,9 +4,8 @@
 // zlib does the inflating, straight into the caller's buffer. Each block is a stream of its
 // own, so zlib is reset between blocks and handed the folder's last 32 KB as a preset
 // dictionary.
-#include <zlib.h>
-
 #include "block_decoder.h"
+#include "zlib_allocator.h"
 
 namespace cabinet {
 
@@ -23,9 +22,7 @@ public:
 
     // zlib takes its state and window here, once; decoding allocates nothing.
     bool init() {
-        stream_.zalloc = &zlibAlloc;
-        stream_.zfree = &zlibFree;
-        stream_.opaque = const_cast<Allocator*>(&alloc_);
+        useAllocator(stream_, alloc_);
         if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return false;
         ready_ = true;
         const Bytef primer = 0;
@@ -56,14 +53,6 @@ public:
     }
 
 private:
-    static voidpf zlibAlloc(voidpf opaque, uInt items, uInt size) {
-        uint64_t bytes = uint64_t{items} * size;
-        return static_cast<Allocator*>(opaque)->allocate(bytes > UINT32_MAX ? 0 : bytes);
-    }
-    static void zlibFree(voidpf opaque, voidpf block) {
-        static_cast<Allocator*>(opaque)->deallocate(block);
-    }
-
     // The output is full but zlib has not seen the stream's end yet: the end-of-block code
     // may still lie ahead. Give it room for one more byte; a stream that uses that room holds
     // more than the block declares.

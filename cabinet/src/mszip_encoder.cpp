@@ -3,11 +3,10 @@
 // before it. zlib keeps that history for us: each block ends with a sync flush (byte-aligned,
 // history kept) followed by an empty final fixed-Huffman block, so a reader sees the end of a
 // deflate stream at the end of every block, while zlib carries on as if the stream went on.
-#include <zlib.h>
-
 #include "block_decoder.h"
 #include "block_encoder.h"
 #include "byte_queue.h"
+#include "zlib_allocator.h"
 
 namespace cabinet {
 namespace {
@@ -18,16 +17,6 @@ constexpr uint8_t kFinalEmptyBlock[2] = {0x03, 0x00};
 // Stored deflate blocks add 5 bytes per 64 KB; the sync flush adds 5 more. Leave ample room.
 constexpr uint32_t kMaxEncodedBlock = kMaxBlockOutput + 1024;
 
-voidpf zlibAlloc(voidpf opaque, uInt items, uInt size) {
-    const auto* alloc = static_cast<const Allocator*>(opaque);
-    uint64_t total = static_cast<uint64_t>(items) * size;
-    return total > UINT32_MAX ? Z_NULL : alloc->allocate(static_cast<size_t>(total));
-}
-
-void zlibFree(voidpf opaque, voidpf block) {
-    static_cast<const Allocator*>(opaque)->deallocate(block);
-}
-
 class MszipEncoder final : public BlockEncoder {
 public:
     explicit MszipEncoder(const Allocator& alloc) : alloc_(alloc), pending_(alloc_) {}
@@ -36,9 +25,7 @@ public:
     }
 
     bool start() {
-        stream_.zalloc = zlibAlloc;
-        stream_.zfree = zlibFree;
-        stream_.opaque = &alloc_;
+        useAllocator(stream_, alloc_);
         ready_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8,
                               Z_DEFAULT_STRATEGY) == Z_OK;
         return ready_;

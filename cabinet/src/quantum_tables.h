@@ -27,13 +27,15 @@ constexpr unsigned kMinMatchN = 5;
 constexpr unsigned positionSlots(unsigned windowBits) {
     return windowBits * 2;
 }
+// The fixed-length matches reach only as far back as their own models' slots.
+constexpr unsigned cappedPositionSlots(unsigned windowBits, unsigned cap) {
+    return positionSlots(windowBits) < cap ? positionSlots(windowBits) : cap;
+}
 constexpr unsigned match3PositionSlots(unsigned windowBits) {
-    return positionSlots(windowBits) < kMatch3PositionSlots ? positionSlots(windowBits)
-                                                            : kMatch3PositionSlots;
+    return cappedPositionSlots(windowBits, kMatch3PositionSlots);
 }
 constexpr unsigned match4PositionSlots(unsigned windowBits) {
-    return positionSlots(windowBits) < kMatch4PositionSlots ? positionSlots(windowBits)
-                                                            : kMatch4PositionSlots;
+    return cappedPositionSlots(windowBits, kMatch4PositionSlots);
 }
 
 // Position slots: two per power of two, each followed by its extra bits read raw.

@@ -218,6 +218,38 @@ TEST(FdiCopyTest, AMissingCabinetIsNotFound) {
     EXPECT_TRUE(h.events.empty());
 }
 
+// A path or cabinet name is a name of the interface like any other: at most CAB_MAX_NAME bytes
+// with its zero. One byte more is refused whole rather than cut, which would open another file.
+struct NameLengthCase {
+    size_t pathLength;
+    size_t nameLength;
+    bool opens;
+};
+
+class FdiNameLengthTest : public ::testing::TestWithParam<NameLengthCase> {};
+
+TEST_P(FdiNameLengthTest, LongestNamesOpenOneByteMoreIsNotFound) {
+    const NameLengthCase& c = GetParam();
+    const std::string path = std::string(c.pathLength - 1, 'p') + "/";
+    const std::string name = std::string(c.nameLength - 4, 'n') + ".cab";
+    FdiHarness h;
+    h.files[path + name] = corpusFile("cabd/mszip_lzx_qtm.cab");
+    EXPECT_EQ(h.copy(name, path), c.opens);
+    if (c.opens) {
+        ASSERT_FALSE(h.events.empty());
+        EXPECT_EQ(h.events[0].psz3, path);
+        EXPECT_EQ(h.outputs.size(), 3u);
+    } else {
+        EXPECT_EQ(h.error().ErrorCode, FDIERROR_CABINET_NOT_FOUND);
+        EXPECT_TRUE(h.events.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, FdiNameLengthTest,
+                         ::testing::Values(NameLengthCase{CAB_MAX_NAME - 1, CAB_MAX_NAME - 1, true},
+                                           NameLengthCase{CAB_MAX_NAME, 10, false},
+                                           NameLengthCase{10, CAB_MAX_NAME, false}));
+
 TEST(FdiIsCabinetTest, FillsTheCabinetFacts) {
     FdiHarness h;
     h.files["pt2"] = corpusFile("cabd/multi_basic_pt2.cab");

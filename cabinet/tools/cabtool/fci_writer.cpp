@@ -12,10 +12,25 @@
 namespace cabtool {
 namespace fs = std::filesystem;
 
+struct FciWriter::CallbackState {
+    std::string tempFolder;
+    unsigned tempCount = 0;
+    std::vector<std::string> tempFiles;
+    std::vector<std::pair<std::string, uint64_t>> cabinets;  // final names
+    std::vector<std::string> usedNames;
+    const MemberSource* current = nullptr;
+    std::function<std::string(const std::string&, unsigned)> nextName;
+    std::string failedName;  // the file a callback failed on, for the message
+    std::string nameError;   // why get-next-cabinet refused
+    bool committed = false;
+};
+
 namespace {
 
-FciWriter& writerOf(void* user) {
-    return *static_cast<FciWriter*>(user);
+using CallbackState = FciWriter::CallbackState;
+
+CallbackState& writerOf(void* user) {
+    return *static_cast<CallbackState*>(user);
 }
 std::FILE* fileOf(CabHandle handle) {
     return reinterpret_cast<std::FILE*>(handle);
@@ -24,8 +39,8 @@ CabHandle handleOf(std::FILE* file) {
     return reinterpret_cast<CabHandle>(file);
 }
 
-bool isTemp(const FciWriter& w, const std::string& name) {
-    return std::find(w.tempFiles_.begin(), w.tempFiles_.end(), name) != w.tempFiles_.end();
+bool isTemp(const CallbackState& w, const std::string& name) {
+    return std::find(w.tempFiles.begin(), w.tempFiles.end(), name) != w.tempFiles.end();
 }
 
 void* CABINET_CC onAlloc(uint32_t size) {
@@ -36,18 +51,18 @@ void CABINET_CC onFree(void* block) {
 }
 
 CabHandle CABINET_CC onOpen(char* name, int flags, int, int* err, void* user) {
-    FciWriter& w = writerOf(user);
+    CallbackState& w = writerOf(user);
     std::FILE* file = nullptr;
     if (isTemp(w, name)) {
         file = std::fopen(name, (flags & CAB_O_EXCL) ? "w+bx" : "w+b");
     } else {
         file = std::fopen(partialName(name).c_str(), "w+b");
         if (file) {
-            auto known = std::find_if(w.cabinets_.begin(), w.cabinets_.end(),
+            auto known = std::find_if(w.cabinets.begin(), w.cabinets.end(),
                                       [&](const auto& c) { return c.first == name; });
-            if (known == w.cabinets_.end()) w.cabinets_.emplace_back(name, 0);
+            if (known == w.cabinets.end()) w.cabinets.emplace_back(name, 0);
         } else {
-            w.failedName_ = name;
+            w.failedName = name;
         }
     }
     if (!file) {
@@ -94,9 +109,9 @@ int32_t CABINET_CC onSeek(CabHandle h, int32_t offset, int origin, int* err, voi
 }
 
 int CABINET_CC onDelete(char* name, int* err, void* user) {
-    FciWriter& w = writerOf(user);
+    CallbackState& w = writerOf(user);
     std::string target = isTemp(w, name) ? std::string(name) : partialName(name);
-    std::erase_if(w.cabinets_, [&](const auto& c) { return c.first == name; });
+    std::erase_if(w.cabinets, [&](const auto& c) { return c.first == name; });
     if (std::remove(target.c_str()) != 0) {
         *err = errno;
         return -1;
@@ -105,11 +120,11 @@ int CABINET_CC onDelete(char* name, int* err, void* user) {
 }
 
 CabBool CABINET_CC onTempFile(char* buffer, int size, void* user) {
-    FciWriter& w = writerOf(user);
-    std::string name = w.tempFolder_ + "/part" + std::to_string(++w.tempCount_);
+    CallbackState& w = writerOf(user);
+    std::string name = w.tempFolder + "/part" + std::to_string(++w.tempCount);
     if (name.size() + 1 > static_cast<size_t>(size)) return 0;
     std::memcpy(buffer, name.c_str(), name.size() + 1);
-    w.tempFiles_.push_back(name);
+    w.tempFiles.push_back(name);
     return 1;
 }
 
@@ -118,33 +133,33 @@ int CABINET_CC onFilePlaced(FCICabInfo*, char*, int32_t, CabBool, void*) {
 }
 
 CabBool CABINET_CC onNextCabinet(FCICabInfo* cab, uint32_t, void* user) {
-    FciWriter& w = writerOf(user);
+    CallbackState& w = writerOf(user);
     // iCab counts the cabinets from 1, so the new cabinet is number iCab - 1 after the first.
-    std::string name = w.nextName_(cab->szCab, static_cast<unsigned>(cab->iCab - 1));
-    if (std::find(w.usedNames_.begin(), w.usedNames_.end(), name) != w.usedNames_.end()) {
-        w.nameError_ =
+    std::string name = w.nextName(cab->szCab, static_cast<unsigned>(cab->iCab - 1));
+    if (std::find(w.usedNames.begin(), w.usedNames.end(), name) != w.usedNames.end()) {
+        w.nameError =
             "the set needs more cabinets than numbered names (" + name + " again); use a larger -s";
         return 0;
     }
     if (name.size() >= sizeof cab->szCab) {
-        w.nameError_ = "cabinet name too long: " + name;
+        w.nameError = "cabinet name too long: " + name;
         return 0;
     }
-    w.usedNames_.push_back(name);
+    w.usedNames.push_back(name);
     std::memcpy(cab->szCab, name.c_str(), name.size() + 1);
     return 1;
 }
 
 int32_t CABINET_CC onStatus(unsigned type, uint32_t, uint32_t cb2, void* user) {
-    FciWriter& w = writerOf(user);
-    if (type == statusCabinet && !w.cabinets_.empty()) w.cabinets_.back().second = cb2;
+    CallbackState& w = writerOf(user);
+    if (type == statusCabinet && !w.cabinets.empty()) w.cabinets.back().second = cb2;
     return type == statusCabinet ? static_cast<int32_t>(cb2) : 0;
 }
 
 CabHandle CABINET_CC onOpenInfo(char*, unsigned short* date, unsigned short* time,
                                 unsigned short* attributes, int* err, void* user) {
-    FciWriter& w = writerOf(user);
-    const MemberSource& member = *w.current_;
+    CallbackState& w = writerOf(user);
+    const MemberSource& member = *w.current;
     std::FILE* file = std::fopen(member.path.c_str(), "rb");
     if (!file) {
         *err = errno;
@@ -177,7 +192,8 @@ std::string partialName(const std::string& cabinet) {
 FciWriter::FciWriter(const std::string& firstCabinet, uint32_t maxCabinetSize,
                      uint32_t folderThreshold,
                      std::function<std::string(const std::string&, unsigned)> nextName)
-    : nextName_(std::move(nextName)) {
+    : state_(std::make_unique<CallbackState>()) {
+    state_->nextName = std::move(nextName);
     size_t slash = firstCabinet.find_last_of('/');
     std::string folder = slash == std::string::npos ? "" : firstCabinet.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? firstCabinet : firstCabinet.substr(slash + 1);
@@ -187,11 +203,15 @@ FciWriter::FciWriter(const std::string& firstCabinet, uint32_t maxCabinetSize,
     parameters_.setID = static_cast<unsigned short>(std::random_device{}());
     std::snprintf(parameters_.szCab, sizeof parameters_.szCab, "%s", name.c_str());
     std::snprintf(parameters_.szCabPath, sizeof parameters_.szCabPath, "%s", folder.c_str());
-    usedNames_.push_back(name);
+    state_->usedNames.push_back(name);
 }
 
 FciWriter::~FciWriter() {
     discard();
+}
+
+const std::vector<std::pair<std::string, uint64_t>>& FciWriter::cabinets() const {
+    return state_->cabinets;
 }
 
 bool FciWriter::create() {
@@ -199,13 +219,13 @@ bool FciWriter::create() {
         error_ = "invalid cabinet name";
         return false;
     }
-    tempFolder_ = makeTempFolder();
-    if (tempFolder_.empty()) {
+    state_->tempFolder = makeTempFolder();
+    if (state_->tempFolder.empty()) {
         error_ = "cannot create a temporary folder";
         return false;
     }
     context_ = FCICreate(&errorRecord_, onFilePlaced, onAlloc, onFree, onOpen, onRead, onWrite,
-                         onClose, onSeek, onDelete, onTempFile, &parameters_, this);
+                         onClose, onSeek, onDelete, onTempFile, &parameters_, state_.get());
     if (!context_) {
         error_ = describe(errorRecord_);
         return false;
@@ -214,18 +234,18 @@ bool FciWriter::create() {
 }
 
 bool FciWriter::add(const MemberSource& member, TCOMP compression) {
-    current_ = &member;
-    failedName_ = member.path;
+    state_->current = &member;
+    state_->failedName = member.path;
     std::string source = member.path, stored = member.storedName;
     bool ok = FCIAddFile(context_, source.data(), stored.data(), 0, onNextCabinet, onStatus,
                          onOpenInfo, compression);
-    current_ = nullptr;
+    state_->current = nullptr;
     if (!ok) error_ = describe(errorRecord_);
     return ok;
 }
 
 bool FciWriter::finish() {
-    failedName_.clear();
+    state_->failedName.clear();
     if (!FCIFlushCabinet(context_, 0, onNextCabinet, onStatus)) {
         error_ = describe(errorRecord_);
         return false;
@@ -234,7 +254,7 @@ bool FciWriter::finish() {
 }
 
 bool FciWriter::commit() {
-    for (const auto& [name, size] : cabinets_) {
+    for (const auto& [name, size] : state_->cabinets) {
         std::error_code ec;
         fs::rename(partialName(name), name, ec);
         if (ec) {
@@ -242,20 +262,21 @@ bool FciWriter::commit() {
             return false;
         }
     }
-    committed_ = true;
+    state_->committed = true;
     return true;
 }
 
 void FciWriter::discard() {
     if (context_) FCIDestroy(context_);
     context_ = nullptr;
-    if (!committed_) {
-        for (const auto& cabinet : cabinets_) std::remove(partialName(cabinet.first).c_str());
+    if (!state_->committed) {
+        for (const auto& cabinet : state_->cabinets)
+            std::remove(partialName(cabinet.first).c_str());
     }
-    if (!tempFolder_.empty()) {
+    if (!state_->tempFolder.empty()) {
         std::error_code ignored;
-        fs::remove_all(tempFolder_, ignored);
-        tempFolder_.clear();
+        fs::remove_all(state_->tempFolder, ignored);
+        state_->tempFolder.clear();
     }
 }
 
@@ -263,19 +284,20 @@ std::string FciWriter::describe(const CabErrorRecord& error) const {
     std::string detail = error.ErrorType ? std::string(": ") + std::strerror(error.ErrorType) : "";
     switch (error.ErrorCode) {
         case FCIERR_OPEN_SRC:
-            return "cannot open " + failedName_ + detail;
+            return "cannot open " + state_->failedName + detail;
         case FCIERR_READ_SRC:
-            return "cannot read " + failedName_ + detail;
+            return "cannot read " + state_->failedName + detail;
         case FCIERR_ALLOC_FAIL:
             return "out of memory";
         case FCIERR_TEMP_FILE:
-            return "cannot use temporary files in " + tempFolder_ + detail;
+            return "cannot use temporary files in " + state_->tempFolder + detail;
         case FCIERR_BAD_COMPR_TYPE:
             return "compression type not supported";
         case FCIERR_CAB_FILE:
-            return "cannot write cabinet" + (failedName_.empty() ? "" : " " + failedName_) + detail;
+            return "cannot write cabinet" +
+                   (state_->failedName.empty() ? "" : " " + state_->failedName) + detail;
         case FCIERR_USER_ABORT:
-            return nameError_.empty() ? "aborted" : nameError_;
+            return state_->nameError.empty() ? "aborted" : state_->nameError;
         case FCIERR_MCI_FAIL:
             return "the compressor failed";
         case FCIERR_CAB_FORMAT_LIMIT:

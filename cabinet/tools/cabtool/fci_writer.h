@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,22 +40,16 @@ public:
 
     const std::string& error() const { return error_; }
     // The set's cabinets in order, with their sizes.
-    const std::vector<std::pair<std::string, uint64_t>>& cabinets() const { return cabinets_; }
+    const std::vector<std::pair<std::string, uint64_t>>& cabinets() const;
 
-    // Callback plumbing.
-    std::string tempFolder_;
-    unsigned tempCount_ = 0;
-    std::vector<std::string> tempFiles_;
-    std::vector<std::pair<std::string, uint64_t>> cabinets_;  // final names
-    std::vector<std::string> usedNames_;
-    const MemberSource* current_ = nullptr;
-    std::function<std::string(const std::string&, unsigned)> nextName_;
-    std::string failedName_;  // the file a callback failed on, for the message
-    std::string nameError_;   // why get-next-cabinet refused
-    bool committed_ = false;
+    // What the library's callbacks share with the writer; they reach it through their user
+    // pointer. Its fields are the writer's own business (see fci_writer.cpp).
+    struct CallbackState;
 
 private:
     std::string describe(const CabErrorRecord& error) const;
+
+    std::unique_ptr<CallbackState> state_;
 
     FCICabInfo parameters_{};
     FCIContext context_ = nullptr;
