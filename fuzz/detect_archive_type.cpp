@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_stream.h"
 #include "archive/components/ab_archive_probes.h"
 #include "archive/components/ab_browse.h"
 

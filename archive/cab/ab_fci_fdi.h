@@ -13,7 +13,7 @@
 
 #include "archive/cab/ab_archive_type.h"
 #include "archive/cab/ab_file_identity.h"
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_stream.h"
 #include "cabinet/include/cabinet.h"
 
 namespace pelmora {

@@ -1,4 +1,4 @@
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -55,6 +55,7 @@ public:
 enum class TFileOpenMode {
     ReadShareDenyWrite,  // read; others may read but not write
     ReadShareDenyNone,   // read; others may read and write
+    ReadWrite,           // an existing file; read and write; others may read
     Create,              // create or truncate; read and write; not shared
     CreateNew,           // create a file that does not exist yet; read and write; not shared
 };
@@ -65,8 +66,8 @@ inline constexpr std::u16string_view NotARegularFileS = u"It is not a regular fi
 class TFileStream : public TStream {
 public:
     // Opens or creates the file; raises EFOpenError or EFCreateError with the system's reason.
-    // Reading opens regular files only: a folder, a pipe or a device raises EFOpenError with
-    // NotARegularFileS at once (a pipe is never waited on).
+    // Opening an existing file takes regular files only: a folder, a pipe or a device raises
+    // EFOpenError with NotARegularFileS at once (a pipe is never waited on).
     TFileStream(const std::u16string& fileName, TFileOpenMode mode);
     // Takes over a file the platform opened already (handle as Handle() answers it); the
     // stream closes it. fileName names it in messages.
