@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "archive/core/ab_messages.h"
+#include "archive/core/ab_platform.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "util/errors.h"
@@ -132,7 +133,7 @@ void TAbArchive::writeLogLine(const std::u16string& Text, std::u16string_view wo
     if (!FLogStream) return;
     std::u16string line = Text;
     line += word;
-    line += shortDateLongTimeText(localNow());
+    line += platform::shortDateLongTimeText(localNow());
     line += u"\r\n";
     std::string bytes;
     bytes.reserve(line.size() * 2);

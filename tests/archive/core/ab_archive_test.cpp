@@ -8,6 +8,7 @@
 
 #include "../../util/support/stored_name_cases.h"
 #include "../../util/support/symbolic_links.h"
+#include "archive/core/ab_platform.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "support/memory_archive.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "archive/core/ab_exceptions.h"
+#include "archive/core/ab_platform.h"
 #include "archive/core/ab_utils.h"
 #include "support/temp_folder.h"
 #include "util/errors.h"
