@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/components/ab_detect_archive_type.h"
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_file_system.h"
 #include "archive/core/ab_messages.h"

@@ -7,6 +7,7 @@
 #include "archive/cab/ab_code_page.h"
 #include "archive/cab/ab_fci_fdi.h"
 #include "archive/core/ab_exceptions.h"
+#include "archive/core/ab_messages.h"
 #include "archive/core/ab_utils.h"
 
 using namespace pelmora;
@@ -52,7 +53,7 @@ TAbCabArchive::~TAbCabArchive() {
 }
 
 void TAbCabArchive::CreateFromStream(TStream*, const std::u16string&) {
-    throw EAbCabException(u"TAbCabArchive does not support CreateFromStream");
+    throw EAbCabException(std::u16string(AbCabNoStreamCreateS));
 }
 
 TAbCabItem* TAbCabArchive::GetItem(int32_t ItemIndex) const {

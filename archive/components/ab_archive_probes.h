@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "archive/cab/ab_archive_type.h"
+#include "archive/core/ab_archive_types.h"
 #include "archive/core/ab_stream.h"
 #include "util/errors.h"
 

@@ -12,18 +12,6 @@
 
 namespace {
 
-TFileOpenMode openModeFor(uint16_t mode) {
-    if ((mode & fmCreate) == fmCreate) return TFileOpenMode::Create;
-    switch (mode & 3) {
-        case fmOpenWrite:
-        case fmOpenReadWrite:
-            return TFileOpenMode::ReadWrite;
-        default:
-            return (mode & fmShareDenyNone) != 0 ? TFileOpenMode::ReadShareDenyNone
-                                                 : TFileOpenMode::ReadShareDenyWrite;
-    }
-}
-
 std::u16string_view logWord(TAbProcessType type) {
     switch (type) {
         case ptAdd:
@@ -70,7 +58,7 @@ TAbArchive::TAbArchive() {
 
 TAbArchive::TAbArchive(const std::u16string& FileName, uint16_t Mode) {
     FOwnsStream = true;
-    auto stream = std::make_unique<TFileStream>(FileName, openModeFor(Mode));
+    auto stream = std::make_unique<TFileStream>(FileName, FileOpenModeOf(Mode));
     initialise();
     FArchiveName = FileName;
     FStream = stream.release();

@@ -9,6 +9,18 @@ std::string nativePath(const std::u16string& path) {
     return utf16ToUtf8(path);
 }
 
+TFileOpenMode FileOpenModeOf(uint16_t mode) {
+    if ((mode & fmCreate) == fmCreate) return TFileOpenMode::Create;
+    switch (mode & 3) {
+        case fmOpenWrite:
+        case fmOpenReadWrite:
+            return TFileOpenMode::ReadWrite;
+        default:
+            return (mode & fmShareDenyNone) != 0 ? TFileOpenMode::ReadShareDenyNone
+                                                 : TFileOpenMode::ReadShareDenyWrite;
+    }
+}
+
 int64_t TStream::Size() {
     int64_t here = Position();
     int64_t end = Seek(0, TSeekOrigin::soEnd);

@@ -60,6 +60,16 @@ enum class TFileOpenMode {
     CreateNew,           // create a file that does not exist yet; read and write; not shared
 };
 
+// The open modes of the archive's file constructor, as bits: an access in the low two bits
+// with a sharing request in bits 4 to 6, or fmCreate alone.
+inline constexpr uint16_t fmOpenRead = 0x0000, fmOpenWrite = 0x0001, fmOpenReadWrite = 0x0002;
+inline constexpr uint16_t fmShareDenyWrite = 0x0020, fmShareDenyNone = 0x0040;
+inline constexpr uint16_t fmCreate = 0xFF00;
+// How a file stream opens a file for those bits: fmCreate creates or truncates, a write
+// access opens the existing file for reading and writing, and reading shares writing only
+// with fmShareDenyNone.
+TFileOpenMode FileOpenModeOf(uint16_t mode);
+
 // The reason given when something that is not a regular file is opened for reading.
 inline constexpr std::u16string_view NotARegularFileS = u"It is not a regular file";
 
