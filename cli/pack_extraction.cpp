@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <streambuf>
 #include <system_error>
 
 #include "archive/components/ab_pack_extraction.h"
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_file_system.h"
 #include "archive/core/ab_messages.h"
+#include "archive/core/ab_stream.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "cli/desktop_backgrounds.h"
@@ -56,26 +56,24 @@ constexpr char16_t kBackgroundMask[] = u"*.jpg;*.jpeg;*.png;*.bmp";
 // A theme file larger than this is no theme file; what lies beyond is not read.
 constexpr size_t kLongestThemeFile = 1 << 20;
 
-// Keeps the first `limit` bytes written to it and drops the rest.
-class CappedBuffer : public std::streambuf {
+// Keeps the first `limit` bytes written to it and drops the rest; it is written to only.
+class CappedTextSink : public TStream {
 public:
-    explicit CappedBuffer(size_t limit) : limit_(limit) {}
-    const std::string& text() const { return text_; }
+    explicit CappedTextSink(size_t limit) : FLimit(limit) {}
+    const std::string& Text() const { return FText; }
 
-protected:
-    int_type overflow(int_type c) override {
-        if (c != traits_type::eof() && text_.size() < limit_) text_ += traits_type::to_char_type(c);
-        return traits_type::not_eof(c);
+    int32_t Read(void*, int32_t) override { return -1; }
+    int32_t Write(const void* buffer, int32_t count) override {
+        if (count < 0) return -1;
+        const size_t kept = std::min(FLimit - FText.size(), static_cast<size_t>(count));
+        FText.append(static_cast<const char*>(buffer), kept);
+        return count;
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        const size_t room = limit_ - text_.size();
-        text_.append(s, std::min(room, static_cast<size_t>(n)));
-        return n;
-    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
 
 private:
-    size_t limit_;
-    std::string text_;
+    size_t FLimit;
+    std::string FText;
 };
 
 bool matchesMasks(std::u16string_view name, std::u16string_view masks) {
@@ -182,18 +180,17 @@ TThemeFile TPackExtraction::readThemeFile() {
         }
     }
     if (!found) return {};
-    CappedBuffer buffer(kLongestThemeFile);
-    std::ostream stream(&buffer);
+    CappedTextSink sink(kLongestThemeFile);
     const size_t confirmed = FConfirmed;
     FReadingTheme = true;
     try {
-        FExtractor.Archive()->ExtractToStream(found->FileName(), stream);
+        FExtractor.Archive()->ExtractToStream(found->FileName(), sink);
     } catch (...) {
         // A theme file that cannot be read says nothing; the pack's pictures still count.
     }
     FReadingTheme = false;
     FConfirmed = confirmed;
-    return ReadThemeFile(buffer.text());
+    return ReadThemeFile(sink.Text());
 }
 
 bool TPackExtraction::anyMemberToExtract() const {

@@ -1,14 +1,21 @@
-# pelmora_library(NAME LIBS lib...): a static library from every .cpp in the calling folder
-# (platform files named *_posix.cpp or *_windows.cpp only on their platform); a header-only
-# interface library while the folder has no sources.
-function(pelmora_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+# pelmora_platform_sources(VAR): every .cpp in the calling folder for this platform: a file
+# named *_posix.cpp is built only off Windows, one named *_windows.cpp only on Windows.
+function(pelmora_platform_sources var)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
   else()
     list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
   endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# pelmora_library(NAME LIBS lib...): a static library from the calling folder's sources for
+# this platform (pelmora_platform_sources); a header-only interface library while the folder
+# has no sources.
+function(pelmora_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  pelmora_platform_sources(sources)
   if(NOT sources)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

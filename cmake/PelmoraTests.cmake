@@ -23,7 +23,8 @@ function(pelmora_test_folder name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     PELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    PELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    PELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    PELMORA_CORPUS_DIR="${PELMORA_CORPUS_DIR}")
   set(discovery DISCOVERY_TIMEOUT 60)
   if(CMAKE_CROSSCOMPILING)
     # Listing the tests runs the program under its emulator: do it when the tests run, not

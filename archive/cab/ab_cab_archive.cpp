@@ -1,13 +1,13 @@
 #include "archive/cab/ab_cab_archive.h"
 
 #include <algorithm>
-#include <ostream>
 #include <set>
 #include <utility>
 
 #include "archive/cab/ab_code_page.h"
 #include "archive/cab/ab_fci_fdi.h"
 #include "archive/core/ab_exceptions.h"
+#include "archive/core/ab_messages.h"
 #include "archive/core/ab_utils.h"
 
 using namespace pelmora;
@@ -22,22 +22,6 @@ struct ResetOnExit {
     T& field;
     T value;
     ~ResetOnExit() { field = std::move(value); }
-};
-
-// The caller's output stream as the library sees it: a stream it can only write to.
-class OutputStreamWriter : public TStream {
-public:
-    explicit OutputStreamWriter(std::ostream& out) : FOut(out) {}
-    int32_t Read(void*, int32_t) override { return -1; }
-    int32_t Write(const void* buffer, int32_t count) override {
-        if (count < 0) return -1;
-        FOut.write(static_cast<const char*>(buffer), count);
-        return FOut ? count : -1;
-    }
-    int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
-
-private:
-    std::ostream& FOut;
 };
 
 // The next cabinet of a set cannot be read: the error names it and says why.
@@ -68,8 +52,8 @@ TAbCabArchive::~TAbCabArchive() {
     }
 }
 
-void TAbCabArchive::CreateFromStream(std::iostream*, const std::u16string&) {
-    throw EAbCabException(u"TAbCabArchive does not support CreateFromStream");
+void TAbCabArchive::CreateFromStream(TStream*, const std::u16string&) {
+    throw EAbCabException(std::u16string(AbCabNoStreamCreateS));
 }
 
 TAbCabItem* TAbCabArchive::GetItem(int32_t ItemIndex) const {
@@ -251,11 +235,10 @@ void TAbCabArchive::ExtractItemToFile(int32_t Index, const std::u16string& UseNa
     ExtractItem(Index);
 }
 
-void TAbCabArchive::ExtractItemToStream(int32_t Index, std::ostream& Stream) {
+void TAbCabArchive::ExtractItemToStream(int32_t Index, TStream& Stream) {
     FItemInProgress = GetItem(Index);
-    OutputStreamWriter writer(Stream);
     ResetOnExit<TStream*> clearStream{FItemStream, nullptr};
-    FItemStream = &writer;
+    FItemStream = &Stream;
     ExtractItem(Index);
 }
 

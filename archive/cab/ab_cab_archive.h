@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +15,9 @@
 #include "archive/cab/ab_member_places.h"
 #include "archive/cab/ab_member_spool.h"
 #include "archive/cab/ab_output_file.h"
-#include "archive/cab/ab_stream.h"
 #include "archive/core/ab_archive.h"
 #include "archive/core/ab_archive_item.h"
+#include "archive/core/ab_stream.h"
 #include "cabinet/include/cabinet.h"
 
 enum TAbCabCompressionType : uint8_t { ctNone, ctMSZIP, ctLZX };
@@ -50,8 +49,7 @@ public:
     ~TAbCabArchive() override;
 
     // A cabinet archive works on a named file only: always raises EAbCabException.
-    [[noreturn]] static void CreateFromStream(std::iostream* aStream,
-                                              const std::u16string& aArchiveName);
+    [[noreturn]] static void CreateFromStream(TStream* aStream, const std::u16string& aArchiveName);
 
     TAbCabItem* GetItem(int32_t ItemIndex) const;
     void PutItem(int32_t Index, TAbCabItem* Value);
@@ -83,7 +81,7 @@ public:
 
 protected:
     void ExtractItemToFile(int32_t Index, const std::u16string& UseName) override;
-    void ExtractItemToStream(int32_t Index, std::ostream& Stream) override;
+    void ExtractItemToStream(int32_t Index, TStream& Stream) override;
     void ReadDirectory() override;
     void WriteArchive() override {}
     void VerifyItem(int32_t) override {}

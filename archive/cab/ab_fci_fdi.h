@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 
-#include "archive/cab/ab_archive_type.h"
 #include "archive/cab/ab_file_identity.h"
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_archive_types.h"
+#include "archive/core/ab_stream.h"
 #include "cabinet/include/cabinet.h"
 
 namespace pelmora {

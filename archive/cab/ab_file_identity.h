@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_stream.h"
 
 namespace pelmora {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_stream.h"
 
 namespace pelmora {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_stream.h"
 
 namespace pelmora {
 

@@ -1,5 +1,6 @@
 #include "archive/components/ab_cab_browser.h"
 
+#include "archive/components/ab_detect_archive_type.h"
 #include "archive/core/ab_file_system.h"
 
 TAbCustomCabBrowser::TAbCustomCabBrowser(TComponent* AOwner) : TAbBaseBrowser(AOwner) {

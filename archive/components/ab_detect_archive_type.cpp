@@ -1,8 +1,9 @@
+#include "archive/components/ab_detect_archive_type.h"
+
 #include <algorithm>
 
 #include "archive/cab/ab_fci_fdi.h"
 #include "archive/components/ab_archive_probes.h"
-#include "archive/components/ab_browse.h"
 #include "archive/core/ab_file_system.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"

@@ -1,6 +1,6 @@
 #include "archive/components/ab_pack_extraction.h"
 
-#include "archive/components/ab_browse.h"
+#include "archive/components/ab_detect_archive_type.h"
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_file_system.h"
 #include "archive/core/ab_utils.h"

@@ -1,29 +1,16 @@
 #include "archive/core/ab_archive.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <utility>
 
 #include "archive/core/ab_messages.h"
+#include "archive/core/ab_platform.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "util/errors.h"
 
 namespace {
-
-std::ios::openmode openModeFor(uint16_t mode) {
-    if ((mode & fmCreate) == fmCreate) {
-        return std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary;
-    }
-    switch (mode & 3) {
-        case fmOpenWrite:
-        case fmOpenReadWrite:
-            return std::ios::in | std::ios::out | std::ios::binary;
-        default:
-            return std::ios::in | std::ios::binary;
-    }
-}
 
 std::u16string_view logWord(TAbProcessType type) {
     switch (type) {
@@ -71,21 +58,14 @@ TAbArchive::TAbArchive() {
 
 TAbArchive::TAbArchive(const std::u16string& FileName, uint16_t Mode) {
     FOwnsStream = true;
-    auto stream = std::make_unique<std::fstream>();
-    errno = 0;
-    stream->open(toFsPath(FileName), openModeFor(Mode));
-    if (!stream->is_open()) {
-        const int32_t error = errno != 0 ? errno : EIO;
-        if ((Mode & fmCreate) == fmCreate) throw EFCreateError(FileName, error);
-        throw EFOpenError(FileName, error);
-    }
+    auto stream = std::make_unique<TFileStream>(FileName, FileOpenModeOf(Mode));
     initialise();
     FArchiveName = FileName;
     FStream = stream.release();
     FMode = Mode;
 }
 
-TAbArchive::TAbArchive(std::iostream* aStream, const std::u16string& aArchiveName) {
+TAbArchive::TAbArchive(TStream* aStream, const std::u16string& aArchiveName) {
     initialise();
     FArchiveName = aArchiveName;
     FStream = aStream;
@@ -125,10 +105,7 @@ void TAbArchive::SetLogging(bool value) {
     FLogStream.reset();
     if (!value || FLogFile.empty()) return;
     try {
-        auto stream = std::make_unique<std::ofstream>(
-            toFsPath(FLogFile), std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!stream->is_open()) throw EFCreateError(FLogFile, errno);
-        FLogStream = std::move(stream);
+        FLogStream = std::make_unique<TFileStream>(FLogFile, TFileOpenMode::Create);
         writeLogLine(FArchiveName, u" logging ");
     } catch (...) {
         FLogStream.reset();
@@ -144,7 +121,7 @@ void TAbArchive::writeLogLine(const std::u16string& Text, std::u16string_view wo
     if (!FLogStream) return;
     std::u16string line = Text;
     line += word;
-    line += shortDateLongTimeText(localNow());
+    line += platform::shortDateLongTimeText(localNow());
     line += u"\r\n";
     std::string bytes;
     bytes.reserve(line.size() * 2);
@@ -152,8 +129,8 @@ void TAbArchive::writeLogLine(const std::u16string& Text, std::u16string_view wo
         bytes += static_cast<char>(unit & 0xFF);
         bytes += static_cast<char>(unit >> 8);
     }
-    FLogStream->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    FLogStream->flush();
+    // A log line that cannot be written is lost; the operation it records goes on.
+    FLogStream->Write(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
 void TAbArchive::Load() {
@@ -311,7 +288,7 @@ void TAbArchive::Extract(const TAbArchiveItem* aItem, const std::u16string& NewN
     if (index >= 0) ExtractAt(index, NewName);
 }
 
-void TAbArchive::ExtractToStream(std::u16string_view aFileName, std::ostream& aStream) {
+void TAbArchive::ExtractToStream(std::u16string_view aFileName, TStream& aStream) {
     EnsureValid();
     const int32_t index = FindFile(aFileName);
     if (index < 0) return;

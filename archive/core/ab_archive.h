@@ -8,14 +8,13 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "archive/core/ab_archive_item.h"
 #include "archive/core/ab_archive_types.h"
+#include "archive/core/ab_stream.h"
 
 class TAbArchive {
 public:
@@ -24,7 +23,7 @@ public:
     TAbArchive& operator=(const TAbArchive&) = delete;
 
     // The archive's data stream, and its status.
-    std::iostream* FStream = nullptr;
+    TStream* FStream = nullptr;
     TAbArchiveStatus FStatus = asIdle;
 
     // Properties.
@@ -124,7 +123,7 @@ public:
     // is empty. A failure of the format while writing it is reported, not raised.
     void ExtractAt(int32_t Index, const std::u16string& NewName);
     void Extract(const TAbArchiveItem* aItem, const std::u16string& NewName);
-    void ExtractToStream(std::u16string_view aFileName, std::ostream& aStream);
+    void ExtractToStream(std::u16string_view aFileName, TStream& aStream);
     void TestTaggedItems();
 
     // Progress entry points for format engines.
@@ -142,7 +141,7 @@ public:
     void AddFiles(std::u16string_view FileMask, int32_t SearchAttr);
     void AddFilesEx(std::u16string_view FileMask, std::u16string_view ExclusionMask,
                     int32_t SearchAttr);
-    void AddFromStream(const std::u16string& NewName, std::istream& aStream);
+    void AddFromStream(const std::u16string& NewName, TStream& aStream);
     void Delete(const TAbArchiveItem* aItem);
     void DeleteAt(int32_t Index);
     void DeleteFiles(std::u16string_view FileMask);
@@ -163,13 +162,13 @@ protected:
     // Opens a file stream on FileName with the open mode Mode and owns it.
     TAbArchive(const std::u16string& FileName, uint16_t Mode);
     // Works on a stream the caller keeps.
-    TAbArchive(std::iostream* aStream, const std::u16string& aArchiveName);
+    TAbArchive(TStream* aStream, const std::u16string& aArchiveName);
 
     // The format's part.
     virtual std::unique_ptr<TAbArchiveItem> NewItem(const std::u16string& FileSpec) = 0;
     // Writes item Index to UseName, a complete output path whose folder exists.
     virtual void ExtractItemToFile(int32_t Index, const std::u16string& UseName) = 0;
-    virtual void ExtractItemToStream(int32_t Index, std::ostream& Stream) = 0;
+    virtual void ExtractItemToStream(int32_t Index, TStream& Stream) = 0;
     virtual void ReadDirectory() = 0;
     virtual void WriteArchive() = 0;
     virtual void VerifyItem(int32_t Index) = 0;
@@ -216,13 +215,13 @@ protected:
     bool FDOSMode = false;
     TAbExtractOptions FExtractOptions;
     uint16_t FImageNumber = 0;
-    std::istream* FInStream = nullptr;
+    TStream* FInStream = nullptr;
     bool FIsDirty = false;
     int64_t FSpanningThreshold = 0;
     std::unique_ptr<TAbArchiveList> FItemList;
     std::u16string FLogFile;
     bool FLogging = false;
-    std::unique_ptr<std::ofstream> FLogStream;
+    std::unique_ptr<TFileStream> FLogStream;
     uint16_t FMode = 0;
     bool FOwnsStream = false;
     bool FSpanned = false;

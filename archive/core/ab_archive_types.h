@@ -1,4 +1,5 @@
-// The enumerations, option sets and event types of the archive base.
+// The enumerations, option sets and event types of the archive base, and the archive formats
+// that type detection tells apart.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,22 @@
 #include "archive/core/ab_exceptions.h"
 
 enum TAbArchiveStatus : uint8_t { asInvalid, asIdle, asBusy };
+
+// The archive formats that type detection tells apart; the cabinet library's signature check
+// answers atCab or atUnknown. One byte, values 0 to 9 in this order.
+enum class TAbArchiveType : uint8_t {
+    atUnknown,
+    atZip,
+    atSpannedZip,
+    atSelfExtZip,
+    atTar,
+    atGzip,
+    atGzippedTar,
+    atCab,
+    atBzip2,
+    atBzippedTar,
+};
+static_assert(static_cast<uint8_t>(TAbArchiveType::atBzippedTar) == 9);
 
 // eoCreateDirs: create missing output folders. eoRestorePath: keep the folder parts of a
 // stored name under the base directory instead of writing every member directly into it.
@@ -87,11 +104,3 @@ using TAbArchiveItemProgressEvent =
 using TAbProgressEvent = std::function<void(uint8_t Progress, bool& Abort)>;
 using TAbRequestImageEvent = std::function<void(TAbArchive& Sender, int32_t ImageNumber,
                                                 std::u16string& ImageName, bool& Abort)>;
-
-// File open modes handed to TAbArchive's file constructor.
-inline constexpr uint16_t fmOpenRead = 0x0000;
-inline constexpr uint16_t fmOpenWrite = 0x0001;
-inline constexpr uint16_t fmOpenReadWrite = 0x0002;
-inline constexpr uint16_t fmShareDenyWrite = 0x0020;
-inline constexpr uint16_t fmShareDenyNone = 0x0040;
-inline constexpr uint16_t fmCreate = 0xFF00;

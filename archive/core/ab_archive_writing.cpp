@@ -102,7 +102,7 @@ void TAbArchive::AddFilesEx(std::u16string_view FileMask, std::u16string_view Ex
     }
 }
 
-void TAbArchive::AddFromStream(const std::u16string& NewName, std::istream& aStream) {
+void TAbArchive::AddFromStream(const std::u16string& NewName, TStream& aStream) {
     EnsureValid();
     std::unique_ptr<TAbArchiveItem> fresh = NewItem(NewName);
     TAbArchiveItem* target = fresh.get();

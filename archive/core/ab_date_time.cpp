@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "archive/core/ab_platform.h"
 #include "util/errors.h"
 
 bool isLeapYear(int32_t year) {
@@ -41,5 +42,5 @@ uint32_t DateTimeToDosDateTime(const TAbDateTime& Value) {
 TAbDateTime localNow() {
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
-    return localDateTimeFromUnix(ms / 1000, static_cast<int32_t>(ms % 1000));
+    return platform::localDateTimeFromUnix(ms / 1000, static_cast<int32_t>(ms % 1000));
 }

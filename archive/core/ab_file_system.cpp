@@ -4,6 +4,7 @@
 
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_messages.h"
+#include "archive/core/ab_platform.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "util/errors.h"
@@ -49,7 +50,7 @@ bool QueryFileAttributes(std::u16string_view FileName, TFileAttributeInfo& Info)
     if (FileName.empty() || !platform::readEntryData(FileName, data)) return false;
     try {
         const uint32_t dos =
-            DateTimeToDosDateTime(localDateTimeFromUnix(data.lastWriteUnixSeconds));
+            DateTimeToDosDateTime(platform::localDateTimeFromUnix(data.lastWriteUnixSeconds));
         Info.Time = DosDateTimeToDateTime(static_cast<uint16_t>(dos >> 16),
                                           static_cast<uint16_t>(dos & 0xFFFF));
     } catch (const EConvertError&) {

@@ -75,21 +75,3 @@ private:
     std::filesystem::path FPrevious;
     bool FChanged = false;
 };
-
-// Platform services behind the functions above.
-namespace platform {
-// The running program's own file path.
-std::u16string programFilePath();
-struct EntryData {
-    int32_t attributes = 0;
-    int64_t size = 0;
-    int64_t lastWriteUnixSeconds = 0;
-};
-bool readEntryData(std::u16string_view path, EntryData& data);
-// The short name of the last element of path, or its long name where it has none; empty
-// when the entry does not exist.
-std::u16string shortNameOf(std::u16string_view path);
-// The bytes that the file system holding path (a folder) can still take for this user;
-// -1 when the system cannot tell.
-int64_t freeSpaceOf(std::u16string_view path);
-}  // namespace platform

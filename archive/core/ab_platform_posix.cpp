@@ -1,14 +1,17 @@
 // POSIX side of the platform services: attributes come from stat(), there are no short
-// names, and local time and its format come from the C library's time zone and locale.
+// names, free space from statvfs(), and local time and its format from the C library's time
+// zone and locale.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "archive/core/ab_file_system.h"
+#include "archive/core/ab_platform.h"
 #include "archive/core/ab_text.h"
 
 namespace platform {
@@ -47,7 +50,16 @@ std::u16string shortNameOf(std::u16string_view path) {
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-}  // namespace platform
+int64_t freeSpaceOf(std::u16string_view path) {
+    struct statvfs info {};
+    if (statvfs(utf16ToUtf8(path).c_str(), &info) != 0) return -1;
+    // The blocks an ordinary user may still fill, not those kept for the administrator.
+    const auto blocks = static_cast<unsigned long long>(info.f_bavail);
+    const auto blockSize = static_cast<unsigned long long>(info.f_frsize);
+    constexpr auto kMost = static_cast<unsigned long long>(std::numeric_limits<int64_t>::max());
+    if (blockSize != 0 && blocks > kMost / blockSize) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(blocks * blockSize);
+}
 
 TAbDateTime localDateTimeFromUnix(int64_t seconds, int32_t milliseconds) {
     const auto time = static_cast<std::time_t>(seconds);
@@ -77,3 +89,5 @@ std::u16string shortDateLongTimeText(const TAbDateTime& value) {
     const size_t length = std::strftime(text, sizeof text, "%x %X", &moment);
     return utf8ToUtf16(std::string_view(text, length));
 }
+
+}  // namespace platform

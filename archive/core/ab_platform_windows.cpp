@@ -1,12 +1,14 @@
 // Windows side of the platform services: attributes, sizes and times straight from the file
-// system, the 8.3 short names where the volume keeps them, and the user's own date and time
-// formats. Every path goes to the wide-character API, never through the ANSI code page.
+// system, the 8.3 short names where the volume keeps them, the free space this user may fill,
+// and the user's own date and time formats. Every path goes to the wide-character API, never
+// through the ANSI code page.
 #include <windows.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "archive/core/ab_file_system.h"
+#include "archive/core/ab_platform.h"
 
 namespace platform {
 namespace {
@@ -63,11 +65,17 @@ std::u16string shortNameOf(std::u16string_view path) {
     return fromWide(name, wcslen(name));
 }
 
-}  // namespace platform
+int64_t freeSpaceOf(std::u16string_view path) {
+    ULARGE_INTEGER available{};
+    // The space this user may still fill, quotas included.
+    if (!GetDiskFreeSpaceExW(wide(path).c_str(), &available, nullptr, nullptr)) return -1;
+    constexpr auto kMost = static_cast<ULONGLONG>(std::numeric_limits<int64_t>::max());
+    return available.QuadPart > kMost ? std::numeric_limits<int64_t>::max()
+                                      : static_cast<int64_t>(available.QuadPart);
+}
 
 TAbDateTime localDateTimeFromUnix(int64_t seconds, int32_t milliseconds) {
-    const int64_t steps =
-        (seconds + platform::kSecondsFrom1601To1970) * platform::kFileTimeStepsPerSecond;
+    const int64_t steps = (seconds + kSecondsFrom1601To1970) * kFileTimeStepsPerSecond;
     FILETIME utc{static_cast<DWORD>(steps & 0xFFFFFFFF), static_cast<DWORD>(steps >> 32)};
     SYSTEMTIME universal{};
     SYSTEMTIME local{};
@@ -100,6 +108,8 @@ std::u16string shortDateLongTimeText(const TAbDateTime& value) {
         GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &moment, nullptr, time, 128);
     if (dateLength <= 0 || timeLength <= 0) return {};
     // Both lengths count the terminating zero.
-    return platform::fromWide(date, static_cast<size_t>(dateLength - 1)) + u" " +
-           platform::fromWide(time, static_cast<size_t>(timeLength - 1));
+    return fromWide(date, static_cast<size_t>(dateLength - 1)) + u" " +
+           fromWide(time, static_cast<size_t>(timeLength - 1));
 }
+
+}  // namespace platform

@@ -1,11 +1,5 @@
 #include "archive/core/ab_text.h"
 
-std::u16string upperCaseUnicode(std::u16string_view text) {
-    std::u16string out(text);
-    for (auto& c : out) c = unicodeUpper(c);
-    return out;
-}
-
 std::u16string upperCaseAscii(std::u16string_view text) {
     std::u16string out(text);
     for (auto& c : out) c = asciiUpper(c);

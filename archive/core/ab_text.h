@@ -10,7 +10,6 @@
 // The capital of one UTF-16 code unit under the simple Unicode upper-case mapping; the code
 // unit itself when it has none (surrogates always map to themselves).
 char16_t unicodeUpper(char16_t c);
-std::u16string upperCaseUnicode(std::u16string_view text);
 
 // Folds only the ASCII letters a-z onto A-Z; every other code unit is left as it is.
 inline char16_t asciiUpper(char16_t c) {

@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "../../cabinet/support/cabinet_library.h"
 #include "archive/cab/ab_code_page.h"
@@ -110,12 +109,12 @@ TEST_P(CabArchiveByMakerTest, ExtractsIntoAStreamAtItsPosition) {
     ASSERT_FALSE(pack.empty());
     OpenCabinet open(pack);
     open.archive.Load();
-    std::stringstream stream;
-    stream << "head:";
+    TMemoryStream stream;
+    stream.WriteBuffer("head:", 5);
     open.archive.ExtractToStream(u"Autumn.theme", stream);
     std::string theme = themePackMembers()[2].content;
-    EXPECT_EQ(static_cast<std::size_t>(stream.tellp()), 5 + theme.size());
-    EXPECT_EQ(stream.str(), "head:" + theme);
+    EXPECT_EQ(stream.Position(), static_cast<int64_t>(5 + theme.size()));
+    EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), "head:" + theme);
 }
 
 INSTANTIATE_TEST_SUITE_P(Makers, CabArchiveByMakerTest,
@@ -268,7 +267,7 @@ TEST(CabArchiveCreateTest, ModeSelectsReadingOrWriting) {
 }
 
 TEST(CabArchiveCreateTest, CannotBeMadeFromAStream) {
-    std::stringstream stream;
+    TMemoryStream stream;
     try {
         TAbCabArchive::CreateFromStream(&stream, u"x.cab");
         FAIL() << "a cabinet archive was made from a stream";
@@ -702,11 +701,12 @@ TEST_P(OutOfOrderTest, StreamsGetTheirMembersAfterOthersWereDecodedAhead) {
     open.archive.SetBaseDirectory(u16(out));
     open.archive.ExtractAt(0, u"");  // decodes what lies before it in the folder
     for (int32_t i = 1; i < kMembers; i += 5) {
-        std::stringstream stream;
+        TMemoryStream stream;
         open.archive.ExtractToStream(open.archive[i]->FileName(), stream);
         const CabMember& member = expected[static_cast<std::size_t>(
             GetParam().order(kMembers)[static_cast<std::size_t>(i)])];
-        EXPECT_EQ(stream.str(), member.content) << member.storedName;
+        EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), member.content)
+            << member.storedName;
     }
     EXPECT_TRUE(open.failures.empty());
 }

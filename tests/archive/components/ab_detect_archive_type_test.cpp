@@ -1,9 +1,10 @@
+#include "archive/components/ab_detect_archive_type.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "archive/cab/ab_fci_fdi.h"
-#include "archive/components/ab_browse.h"
 #include "archive/core/ab_exceptions.h"
 #include "support/archive_fixtures.h"
 #include "support/file_state.h"

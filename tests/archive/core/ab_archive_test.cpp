@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <limits>
-#include <sstream>
 
 #include "../../util/support/stored_name_cases.h"
 #include "../../util/support/symbolic_links.h"
+#include "archive/core/ab_platform.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "support/files.h"
@@ -376,9 +376,9 @@ TEST_F(ArchiveTest, TaggedExtractionAndTesting) {
 TEST_F(ArchiveTest, ExtractToStream) {
     open({{u"a.jpg", "alpha"}, {u"bad.jpg", "b"}});
     archive->extractionFailures[u"bad.jpg"] = [] { throw EFilerError(u"bad data"); };
-    std::ostringstream stream;
+    TMemoryStream stream;
     archive->ExtractToStream(u"A.JPG", stream);
-    EXPECT_EQ(stream.str(), "alpha");
+    EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), "alpha");
     archive->ExtractToStream(u"missing.jpg", stream);
     archive->ExtractToStream(u"bad.jpg", stream);
     EXPECT_EQ(archive->journal,
@@ -529,14 +529,45 @@ TEST_F(ArchiveTest, FileConstructorOpensOrExplains) {
         EXPECT_EQ(created.ArchiveName(), missing);
         EXPECT_EQ(created.Mode(), fmCreate);
         ASSERT_NE(created.FStream, nullptr);
-        *created.FStream << "data";
+        created.FStream->WriteBuffer("data", 4);
     }
     EXPECT_EQ(temp.readFile(u"missing.arc"), "data");
     MemoryArchive reopened(missing, fmOpenRead | fmShareDenyNone);
-    std::string content;
-    *reopened.FStream >> content;
-    EXPECT_EQ(content, "data");
+    char content[8];
+    const int32_t length = reopened.FStream->Read(content, sizeof content);
+    ASSERT_GE(length, 0);
+    EXPECT_EQ(std::string(content, static_cast<size_t>(length)), "data");
 }
+
+// What the file constructor's open mode lets the archive do with a file that holds "data":
+// reading modes refuse to write, writing modes write over it in place, creating empties it.
+struct OpenModeCase {
+    const char* label;
+    uint16_t mode;
+    std::string contentAfterWritingXY;
+};
+
+class FileConstructorModeTest : public ::testing::TestWithParam<OpenModeCase> {};
+
+TEST_P(FileConstructorModeTest, WritesOnlyWhereTheModeAllows) {
+    TempFolder temp;
+    temp.writeFile(u"pack.arc", "data");
+    {
+        MemoryArchive archive(temp.u16(u"pack.arc"), GetParam().mode);
+        ASSERT_NE(archive.FStream, nullptr);
+        archive.FStream->Write("XY", 2);
+    }
+    EXPECT_EQ(temp.readFile(u"pack.arc"), GetParam().contentAfterWritingXY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FileConstructorModeTest,
+    ::testing::Values(OpenModeCase{"Read", fmOpenRead, "data"},
+                      OpenModeCase{"ReadShareDenyNone", fmOpenRead | fmShareDenyNone, "data"},
+                      OpenModeCase{"Write", fmOpenWrite, "XYta"},
+                      OpenModeCase{"ReadWrite", fmOpenReadWrite | fmShareDenyWrite, "XYta"},
+                      OpenModeCase{"Create", fmCreate, "XY"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // Members whose declared sizes do not fit on the target's file system: the extraction is
 // refused before anything is looked at or written. Only the chosen members count.

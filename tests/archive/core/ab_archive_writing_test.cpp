@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "archive/core/ab_archive.h"
 #include "archive/core/ab_text.h"
@@ -15,6 +14,10 @@ namespace fs = std::filesystem;
 using testsupport::ScratchFolder;
 
 namespace {
+
+std::vector<uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 using Journal = std::vector<std::string>;
 
@@ -240,7 +243,7 @@ TEST_F(WritingTest, DosModeSpellsTheExistingPath) {
 
 TEST_F(WritingTest, AddFromStreamSavesAtOnce) {
     open({{u"a.jpg", "a"}});
-    std::istringstream data("fresh bytes");
+    TMemoryStream data(bytesOf("fresh bytes"));
     archive->AddFromStream(u"new.bin", data);
     EXPECT_EQ(archive->journal, (Journal{"confirm add new.bin", "data fresh bytes",
                                          "save new.bin:" + std::to_string(aaStreamAdd), "saved"}));
@@ -250,7 +253,7 @@ TEST_F(WritingTest, AddFromStreamSavesAtOnce) {
 
 TEST_F(WritingTest, AddFromStreamOfATakenName) {
     open({{u"a.jpg", "a"}});
-    std::istringstream data("x");
+    TMemoryStream data(bytesOf("x"));
     archive->AddFromStream(u"A.jpg", data);
     EXPECT_EQ(archive->journal, (Journal{"failure add A.jpg 0 7"}));
     EXPECT_EQ(archive->Count(), 1);

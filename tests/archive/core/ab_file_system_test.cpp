@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "archive/core/ab_exceptions.h"
+#include "archive/core/ab_platform.h"
 #include "archive/core/ab_utils.h"
 #include "support/files.h"
 #include "support/scratch_folder.h"

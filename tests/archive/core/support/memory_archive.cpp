@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <istream>
-#include <ostream>
 
 #include "archive/core/ab_file_system.h"
 #include "archive/core/ab_text.h"
@@ -70,14 +68,14 @@ void MemoryArchive::ExtractItemToFile(int32_t Index, const std::u16string& UseNa
     out << item->content;
 }
 
-void MemoryArchive::ExtractItemToStream(int32_t Index, std::ostream& Stream) {
+void MemoryArchive::ExtractItemToStream(int32_t Index, TStream& Stream) {
     auto* item = static_cast<MemoryItem*>(ItemList().Get(Index));
     journal.push_back("stream " + u8(item->FileName()));
     if (const auto failure = extractionFailures.find(item->FileName());
         failure != extractionFailures.end()) {
         failure->second();
     }
-    Stream << item->content;
+    Stream.WriteBuffer(item->content.data(), static_cast<int32_t>(item->content.size()));
 }
 
 void MemoryArchive::ReadDirectory() {
@@ -97,7 +95,8 @@ void MemoryArchive::WriteArchive() {
     ++writeArchiveCalls;
     if (FInStream != nullptr) {
         std::string data;
-        std::getline(*FInStream, data, '\0');
+        char chunk[256];
+        for (int32_t n; (n = FInStream->Read(chunk, sizeof chunk)) > 0;) data.append(chunk, n);
         journal.push_back("data " + data);
     }
     for (int32_t i = Count() - 1; i >= 0; --i) {

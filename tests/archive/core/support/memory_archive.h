@@ -59,7 +59,7 @@ public:
 protected:
     std::unique_ptr<TAbArchiveItem> NewItem(const std::u16string& FileSpec) override;
     void ExtractItemToFile(int32_t Index, const std::u16string& UseName) override;
-    void ExtractItemToStream(int32_t Index, std::ostream& Stream) override;
+    void ExtractItemToStream(int32_t Index, TStream& Stream) override;
     void ReadDirectory() override;
     void WriteArchive() override;
     void VerifyItem(int32_t Index) override;

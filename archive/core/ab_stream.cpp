@@ -1,4 +1,4 @@
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_stream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +7,18 @@
 
 std::string nativePath(const std::u16string& path) {
     return utf16ToUtf8(path);
+}
+
+TFileOpenMode FileOpenModeOf(uint16_t mode) {
+    if ((mode & fmCreate) == fmCreate) return TFileOpenMode::Create;
+    switch (mode & 3) {
+        case fmOpenWrite:
+        case fmOpenReadWrite:
+            return TFileOpenMode::ReadWrite;
+        default:
+            return (mode & fmShareDenyNone) != 0 ? TFileOpenMode::ReadShareDenyNone
+                                                 : TFileOpenMode::ReadShareDenyWrite;
+    }
 }
 
 int64_t TStream::Size() {

@@ -55,9 +55,20 @@ public:
 enum class TFileOpenMode {
     ReadShareDenyWrite,  // read; others may read but not write
     ReadShareDenyNone,   // read; others may read and write
+    ReadWrite,           // an existing file; read and write; others may read
     Create,              // create or truncate; read and write; not shared
     CreateNew,           // create a file that does not exist yet; read and write; not shared
 };
+
+// The open modes of the archive's file constructor, as bits: an access in the low two bits
+// with a sharing request in bits 4 to 6, or fmCreate alone.
+inline constexpr uint16_t fmOpenRead = 0x0000, fmOpenWrite = 0x0001, fmOpenReadWrite = 0x0002;
+inline constexpr uint16_t fmShareDenyWrite = 0x0020, fmShareDenyNone = 0x0040;
+inline constexpr uint16_t fmCreate = 0xFF00;
+// How a file stream opens a file for those bits: fmCreate creates or truncates, a write
+// access opens the existing file for reading and writing, and reading shares writing only
+// with fmShareDenyNone.
+TFileOpenMode FileOpenModeOf(uint16_t mode);
 
 // The reason given when something that is not a regular file is opened for reading.
 inline constexpr std::u16string_view NotARegularFileS = u"It is not a regular file";
@@ -65,8 +76,8 @@ inline constexpr std::u16string_view NotARegularFileS = u"It is not a regular fi
 class TFileStream : public TStream {
 public:
     // Opens or creates the file; raises EFOpenError or EFCreateError with the system's reason.
-    // Reading opens regular files only: a folder, a pipe or a device raises EFOpenError with
-    // NotARegularFileS at once (a pipe is never waited on).
+    // Opening an existing file takes regular files only: a folder, a pipe or a device raises
+    // EFOpenError with NotARegularFileS at once (a pipe is never waited on).
     TFileStream(const std::u16string& fileName, TFileOpenMode mode);
     // Takes over a file the platform opened already (handle as Handle() answers it); the
     // stream closes it. fileName names it in messages.

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_stream.h"
 
 namespace {
 
@@ -26,10 +26,12 @@ TFileStream::TFileStream(const std::u16string& fileName, TFileOpenMode mode)
         if (h == INVALID_HANDLE_VALUE)
             throw EFCreateError(fileName, static_cast<int32_t>(GetLastError()));
     } else {
-        DWORD share = mode == TFileOpenMode::ReadShareDenyWrite
-                          ? FILE_SHARE_READ
-                          : FILE_SHARE_READ | FILE_SHARE_WRITE;
-        h = CreateFileW(name, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+        const DWORD share = mode == TFileOpenMode::ReadShareDenyNone
+                                ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                                : FILE_SHARE_READ;
+        const DWORD access =
+            mode == TFileOpenMode::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+        h = CreateFileW(name, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                         nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             DWORD error = GetLastError();

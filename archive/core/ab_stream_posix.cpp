@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "archive/cab/ab_stream.h"
+#include "archive/core/ab_stream.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ TFileStream::TFileStream(const std::u16string& fileName, TFileOpenMode mode)
     } else {
         // Without O_NONBLOCK opening a pipe waits for a writer, maybe forever; the flag is
         // dropped again once the file is known to be a regular one.
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int access = mode == TFileOpenMode::ReadWrite ? O_RDWR : O_RDONLY;
+        fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) throw EFOpenError(fileName, errno);
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
