@@ -1,10 +1,10 @@
 #include "util/member_output_path.h"
 
-#include <system_error>
 #include <type_traits>
 #include <vector>
 
 #include "util/path_characters.h"
+#include "util/path_entry_kind.h"
 #include "util/utf16_text.h"
 
 namespace {
@@ -108,10 +108,9 @@ bool passesThroughLink(const fs::path& folder, const fs::path& relative) {
     const fs::path folders = relative.parent_path();
     for (const fs::path& element : folders) {
         onTheWay /= element;
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(onTheWay, error);
-        if (fs::is_symlink(status)) return true;
-        if (error || !fs::exists(status)) return false;
+        const PathEntryKind kind = pathEntryKind(onTheWay);
+        if (kind == PathEntryKind::link) return true;
+        if (kind == PathEntryKind::missing) return false;
     }
     return false;
 }

@@ -300,9 +300,8 @@ std::u16string TAbArchive::NormalizeStoredName(const std::u16string& Value) {
             name = JoinPath(FBaseDirectory, name);
         name = ShortFormPath(name);
     }
-    if constexpr (NativePathStyle == PathStyle::Posix) {
-        name = diskToStoredSeparators(name, PathStyle::Posix);
-    }
+    // "/" separates folders on both systems: "/pics/a.jpg" is stored as "pics\a.jpg".
+    name = diskToStoredSeparators(name, NativePathStyle);
     if (FStoreOptions.Contains(soStripDrive)) StripDrive(name);
     if (name.starts_with(u'\\')) name.erase(0, 1);
     if (FStoreOptions.Contains(soStripPath)) name = NamePart(name, PathStyle::Windows);

@@ -13,8 +13,9 @@
 
 namespace {
 
+// Windows takes "/" for "\" in every path, as it does in stored names.
 bool isDelimiter(char16_t c, PathStyle style) {
-    return style == PathStyle::Windows ? (c == u'\\' || c == u':') : c == u'/';
+    return style == PathStyle::Windows ? (c == u'\\' || c == u'/' || c == u':') : c == u'/';
 }
 
 // Index of the last delimiter of P, or npos.
@@ -70,8 +71,8 @@ std::u16string NamePart(std::u16string_view P, PathStyle style) {
 
 std::u16string FolderOf(std::u16string_view P, PathStyle style) {
     std::u16string dir = DirectoryPart(P, style);
-    const char16_t separator = pathSeparator(style);
-    if (dir.size() > 1 && dir.back() == separator && dir[dir.size() - 2] != u':') {
+    if (dir.size() > 1 && dir.back() != u':' && isDelimiter(dir.back(), style) &&
+        dir[dir.size() - 2] != u':') {
         dir.pop_back();
     }
     return dir;

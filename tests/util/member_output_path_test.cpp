@@ -6,6 +6,7 @@
 
 #include "support/scratch_folder.h"
 #include "support/stored_name_cases.h"
+#include "support/symbolic_links.h"
 #include "util/utf16_text.h"
 
 using testsupport::ScratchFolder;
@@ -90,7 +91,10 @@ TEST_P(LinkOnTheWayTest, RefusesEveryLinkedFolderBelowTheOutputFolder) {
     scratch.makeFolder("elsewhere");
     scratch.writeFile("elsewhere-file", "precious");
     fs::create_directories((scratch.path() / "out" / c.linkAt).parent_path());
-    fs::create_symlink(scratch.path() / c.linkTarget, scratch.path() / "out" / c.linkAt);
+    const fs::path target = scratch.path() / c.linkTarget;
+    if (!testsupport::makeSymbolicLink(target, scratch.path() / "out" / c.linkAt,
+                                       !fs::is_regular_file(target)))
+        GTEST_SKIP() << testsupport::kNoSymbolicLinks;
 
     const auto member =
         memberOutputPath(scratch.path() / "out", std::string_view(c.stored), c.keepFolders);
@@ -115,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LinkOnTheWay, TheOutputFolderItselfMayBeALink) {
     ScratchFolder scratch;
     scratch.makeFolder("real/sub");
-    fs::create_directory_symlink(scratch.path() / "real", scratch.path() / "out");
+    if (!testsupport::makeSymbolicLink(scratch.path() / "real", scratch.path() / "out", true))
+        GTEST_SKIP() << testsupport::kNoSymbolicLinks;
     const auto member =
         memberOutputPath(scratch.path() / "out", std::string_view("sub\\x.jpg"), true);
     EXPECT_EQ(member.verdict, MemberPathVerdict::safe);

@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NarrowCodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(utf16ToNarrow(u"\u03A9mega \u6771.jpg"), "?mega ?.jpg");
     EXPECT_EQ(utf16ToNarrow(u"\U0001F600.png"), "?.png");  // one mark for a surrogate pair
+    // No look-alike stands in: a full-width backslash must not become a folder separator.
+    EXPECT_EQ(utf16ToNarrow(u"..\uFF3Cx.jpg"), "..?x.jpg");
 }
 
 struct Utf8Case {

@@ -246,6 +246,9 @@ CabHandle CABINET_CC answerWithFullDisk(FDINotificationType type, FDINotificatio
 }
 
 TEST(FullDiskTest, AFailedWriteRaisesTheSystemsReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no always-full device like /dev/full to write to";
+#endif
     ScratchFolder folder;
     auto cabinet =
         testsupport::makeCabinet(folder.path() / "pack.cab", testsupport::themePackMembers(),

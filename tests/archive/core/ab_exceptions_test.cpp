@@ -215,6 +215,14 @@ TEST_P(ItemFailureMessageTest, SaysWhatHappened) {
     EXPECT_EQ(ItemFailureMessage(GetParam().errorClass, GetParam().code), GetParam().message);
 }
 
+// The system's sentence for an in/out error is the platform's own: POSIX spells a full disk
+// one way everywhere, Windows differs between its editions (and Wine), so only POSIX names it.
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(SystemErrors, ItemFailureMessageTest,
+                         ::testing::Values(FailureMessageCase{ecInOutError, ENOSPC,
+                                                              u"No space left on device"}));
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, ItemFailureMessageTest,
     ::testing::Values(
@@ -223,7 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureMessageCase{ecCabError, 12, u"The cabinet ends before its data does"},
         FailureMessageCase{ecCabError, 77,
                            u"The cabinet library failed for an unknown reason, code 77"},
-        FailureMessageCase{ecInOutError, ENOSPC, u"No space left on device"},
         FailureMessageCase{ecCorvana, 301, u"Stored name passes through a symbolic link"},
         FailureMessageCase{ecCorvana, 302, u"The cabinet file changed during extraction"},
         FailureMessageCase{ecCorvana, 64, u"Invalid file - not a cabinet file"}));
