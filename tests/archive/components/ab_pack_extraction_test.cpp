@@ -9,6 +9,7 @@
 
 #include "archive/core/ab_exceptions.h"
 #include "support/cabinet_maker.h"
+#include "support/files.h"
 #include "support/scratch_folder.h"
 #include "util/errors.h"
 #include "util/path_style.h"
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // gets the one answer a user can act on.
                       PackCase{"GoodPack",
                                [](const fs::path& f) {
-                                   return makeCabinet(f, "Autumn.themepack", themePackMembers(),
+                                   return makeCabinet(f / "Autumn.themepack", themePackMembers(),
                                                       CabMaker::GcabMszip);
                                },
                                std::nullopt, kNotACabinet}),

@@ -550,7 +550,7 @@ struct OpenModeCase {
 class FileConstructorModeTest : public ::testing::TestWithParam<OpenModeCase> {};
 
 TEST_P(FileConstructorModeTest, WritesOnlyWhereTheModeAllows) {
-    TempFolder temp;
+    ScratchFolder temp;
     temp.writeFile(u"pack.arc", "data");
     {
         MemoryArchive archive(temp.u16(u"pack.arc"), GetParam().mode);
