@@ -65,15 +65,8 @@ TAbDateTime localDateTimeFromUnix(int64_t seconds, int32_t milliseconds) {
     const auto time = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (localtime_r(&time, &local) == nullptr) return {};
-    TAbDateTime value;
-    value.Year = local.tm_year + 1900;
-    value.Month = local.tm_mon + 1;
-    value.Day = local.tm_mday;
-    value.Hour = local.tm_hour;
-    value.Minute = local.tm_min;
-    value.Second = local.tm_sec;
-    value.Millisecond = milliseconds;
-    return value;
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+            local.tm_min,         local.tm_sec,     milliseconds};
 }
 
 std::u16string shortDateLongTimeText(const TAbDateTime& value) {

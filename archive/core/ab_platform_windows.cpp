@@ -81,15 +81,8 @@ TAbDateTime localDateTimeFromUnix(int64_t seconds, int32_t milliseconds) {
     SYSTEMTIME local{};
     if (!FileTimeToSystemTime(&utc, &universal)) return {};
     if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) return {};
-    TAbDateTime value;
-    value.Year = local.wYear;
-    value.Month = local.wMonth;
-    value.Day = local.wDay;
-    value.Hour = local.wHour;
-    value.Minute = local.wMinute;
-    value.Second = local.wSecond;
-    value.Millisecond = milliseconds;
-    return value;
+    return {local.wYear,   local.wMonth,  local.wDay,  local.wHour,
+            local.wMinute, local.wSecond, milliseconds};
 }
 
 std::u16string shortDateLongTimeText(const TAbDateTime& value) {

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "slot_tables.h"
+
 namespace cabinet::lzx {
 
 constexpr unsigned kMinWindowBits = 15;
@@ -36,25 +38,12 @@ constexpr unsigned mainTreeSymbols(unsigned windowBits) {
 }
 constexpr unsigned kMaxMainTreeSymbols = kNumChars + kMaxPositionSlots * 8;
 
-// Extra bits and base of each position slot (the formatted offset, i.e. offset + 2).
-struct PositionSlotTables {
-    std::array<uint8_t, kMaxPositionSlots> extraBits{};
-    std::array<uint32_t, kMaxPositionSlots> base{};
-};
-
-constexpr PositionSlotTables makePositionSlotTables() {
-    PositionSlotTables t;
-    uint32_t base = 0;
-    for (unsigned slot = 0; slot < kMaxPositionSlots; ++slot) {
-        unsigned extra = slot < 4 ? 0 : (slot - 2) / 2;
-        if (extra > 17) extra = 17;
-        t.extraBits[slot] = static_cast<uint8_t>(extra);
-        t.base[slot] = base;
-        base += 1u << extra;
-    }
-    return t;
-}
-inline constexpr PositionSlotTables kPositionSlots = makePositionSlotTables();
+// Extra bits and base of each position slot (the formatted offset, i.e. offset + 2): two
+// slots per extra bit from slot 4, capped at 17 extra bits.
+inline constexpr auto kPositionSlots =
+    makeSlotTables<uint32_t, kMaxPositionSlots>([](unsigned slot) {
+        return slot < 4 ? 0u : (slot - 2) / 2 > 17 ? 17u : (slot - 2) / 2;
+    });
 
 static_assert(kPositionSlots.base[4] == 4 && kPositionSlots.base[36] == 262144);
 static_assert(kPositionSlots.extraBits[49] == 17 && kPositionSlots.base[49] == 1966080);

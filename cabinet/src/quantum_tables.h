@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "slot_tables.h"
+
 namespace cabinet::quantum {
 
 constexpr unsigned kMinWindowBits = 10;
@@ -40,40 +42,13 @@ constexpr unsigned match4PositionSlots(unsigned windowBits) {
 
 // Position slots: two per power of two, each followed by its extra bits read raw.
 // The distance back is base + extra + 1.
-struct PositionSlotTables {
-    std::array<uint32_t, kMaxPositionSlots> base{};
-    std::array<uint8_t, kMaxPositionSlots> extraBits{};
-};
-constexpr PositionSlotTables makePositionSlots() {
-    PositionSlotTables t;
-    uint32_t base = 0;
-    for (unsigned slot = 0; slot < kMaxPositionSlots; ++slot) {
-        t.base[slot] = base;
-        t.extraBits[slot] = static_cast<uint8_t>(slot < 4 ? 0 : slot / 2 - 1);
-        base += 1u << t.extraBits[slot];
-    }
-    return t;
-}
-inline constexpr PositionSlotTables kPositionSlots = makePositionSlots();
+inline constexpr auto kPositionSlots = makeSlotTables<uint32_t, kMaxPositionSlots>(
+    [](unsigned slot) { return slot < 4 ? 0u : slot / 2 - 1; });
 
 // Length slots of the variable match: four per extra-bit count from 1 to 5 after six plain
 // ones, and a last plain slot. The length is base + extra + kMinMatchN.
-struct LengthSlotTables {
-    std::array<uint16_t, kLengthSlots> base{};
-    std::array<uint8_t, kLengthSlots> extraBits{};
-};
-constexpr LengthSlotTables makeLengthSlots() {
-    LengthSlotTables t;
-    uint16_t base = 0;
-    for (unsigned slot = 0; slot < kLengthSlots; ++slot) {
-        t.base[slot] = base;
-        t.extraBits[slot] =
-            static_cast<uint8_t>(slot < 6 || slot == kLengthSlots - 1 ? 0 : (slot - 2) / 4);
-        base = static_cast<uint16_t>(base + (1u << t.extraBits[slot]));
-    }
-    return t;
-}
-inline constexpr LengthSlotTables kLengthSlotTable = makeLengthSlots();
+inline constexpr auto kLengthSlotTable = makeSlotTables<uint16_t, kLengthSlots>(
+    [](unsigned slot) { return slot < 6 || slot == kLengthSlots - 1 ? 0u : (slot - 2) / 4; });
 
 constexpr unsigned kMaxMatchN = kLengthSlotTable.base[kLengthSlots - 1] + kMinMatchN;  // 259
 
