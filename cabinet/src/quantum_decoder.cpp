@@ -147,14 +147,7 @@ public:
     QuantumDecoder& operator=(const QuantumDecoder&) = delete;
 
     void reset() override {
-        using namespace quantum;
-        selector_.init(0, kSelectors);
-        for (unsigned m = 0; m < kLiteralModels; ++m)
-            literal_[m].init(static_cast<uint16_t>(m * kLiteralsPerModel), kLiteralsPerModel);
-        match3Position_.init(0, match3PositionSlots(windowBits_));
-        match4Position_.init(0, match4PositionSlots(windowBits_));
-        matchNPosition_.init(0, positionSlots(windowBits_));
-        matchNLength_.init(0, kLengthSlots);
+        models_.reset(windowBits_);
         windowPos_ = 0;
         history_ = 0;
         broken_ = false;
@@ -178,10 +171,10 @@ private:
         uint32_t done = 0;
         while (done < outSize) {
             unsigned selector;
-            if (!coder.decode(selector_, selector)) return false;
+            if (!coder.decode(models_.selector, selector)) return false;
             if (selector < kLiteralModels) {
                 unsigned byte;
-                if (!coder.decode(literal_[selector], byte)) return false;
+                if (!coder.decode(models_.literal[selector], byte)) return false;
                 putLiteral(static_cast<uint8_t>(byte), out, done);
             } else {
                 uint32_t length, distance;
@@ -196,15 +189,15 @@ private:
 
     bool decodeMatch(RangeDecoder& coder, unsigned selector, uint32_t& length, uint32_t& distance) {
         using namespace quantum;
-        AdaptiveModel* positions = &match3Position_;
+        AdaptiveModel* positions = &models_.match3Position;
         length = 3;
         if (selector == kSelectorMatch4) {
-            positions = &match4Position_;
+            positions = &models_.match4Position;
             length = 4;
         } else if (selector == kSelectorMatchN) {
-            positions = &matchNPosition_;
+            positions = &models_.matchNPosition;
             unsigned slot;
-            if (!coder.decode(matchNLength_, slot)) return false;
+            if (!coder.decode(models_.matchNLength, slot)) return false;
             length = kLengthSlotTable.base[slot] +
                      coder.bits().readBits(kLengthSlotTable.extraBits[slot]) + kMinMatchN;
         }
@@ -243,12 +236,7 @@ private:
     uint32_t history_ = 0;  // bytes of the folder behind windowPos_, up to the window size
     bool broken_ = false;
 
-    AdaptiveModel selector_;
-    AdaptiveModel literal_[quantum::kLiteralModels];
-    AdaptiveModel match3Position_;
-    AdaptiveModel match4Position_;
-    AdaptiveModel matchNPosition_;
-    AdaptiveModel matchNLength_;
+    quantum::StreamModels models_;
 };
 
 }  // namespace

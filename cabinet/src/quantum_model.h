@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "quantum_tables.h"
+
 namespace cabinet::quantum {
 
 class AdaptiveModel {
@@ -103,6 +105,27 @@ private:
     uint8_t halvingsUntilReorder_ = kFirstReorder;
     uint16_t symbol_[kMaxEntries] = {};
     uint16_t cumulative_[kMaxEntries + 1] = {};
+};
+
+// The models of one Quantum stream: the selector, the four literal ranges, the positions of
+// each kind of match and the variable match's length. Coder and decoder start them alike.
+struct StreamModels {
+    AdaptiveModel selector;
+    AdaptiveModel literal[kLiteralModels];
+    AdaptiveModel match3Position;
+    AdaptiveModel match4Position;
+    AdaptiveModel matchNPosition;
+    AdaptiveModel matchNLength;
+
+    void reset(unsigned windowBits) {
+        selector.init(0, kSelectors);
+        for (unsigned m = 0; m < kLiteralModels; ++m)
+            literal[m].init(static_cast<uint16_t>(m * kLiteralsPerModel), kLiteralsPerModel);
+        match3Position.init(0, match3PositionSlots(windowBits));
+        match4Position.init(0, match4PositionSlots(windowBits));
+        matchNPosition.init(0, positionSlots(windowBits));
+        matchNLength.init(0, kLengthSlots);
+    }
 };
 
 }  // namespace cabinet::quantum

@@ -109,22 +109,15 @@ uint32_t hash3(const uint8_t* p) {
 
 QuantumTokenEncoder::QuantumTokenEncoder(unsigned windowBits)
     : coder_(std::make_unique<FrameEncoder>()) {
-    using namespace quantum;
-    selector_.init(0, kSelectors);
-    for (unsigned m = 0; m < kLiteralModels; ++m)
-        literal_[m].init(static_cast<uint16_t>(m * kLiteralsPerModel), kLiteralsPerModel);
-    match3Position_.init(0, match3PositionSlots(windowBits));
-    match4Position_.init(0, match4PositionSlots(windowBits));
-    matchNPosition_.init(0, positionSlots(windowBits));
-    matchNLength_.init(0, kLengthSlots);
+    models_.reset(windowBits);
 }
 
 QuantumTokenEncoder::~QuantumTokenEncoder() = default;
 
 uint32_t QuantumTokenEncoder::maxDistance(unsigned length) const {
-    const AdaptiveModel& model = length == 3   ? match3Position_
-                                 : length == 4 ? match4Position_
-                                               : matchNPosition_;
+    const AdaptiveModel& model = length == 3   ? models_.match3Position
+                                 : length == 4 ? models_.match4Position
+                                               : models_.matchNPosition;
     const auto& t = quantum::kPositionSlots;
     unsigned last = model.entries() - 1;
     return t.base[last] + (uint32_t{1} << t.extraBits[last]);
@@ -132,8 +125,8 @@ uint32_t QuantumTokenEncoder::maxDistance(unsigned length) const {
 
 void QuantumTokenEncoder::literal(uint8_t byte) {
     using namespace quantum;
-    coder_->encode(selector_, byte / kLiteralsPerModel);
-    coder_->encode(literal_[byte / kLiteralsPerModel], byte);
+    coder_->encode(models_.selector, byte / kLiteralsPerModel);
+    coder_->encode(models_.literal[byte / kLiteralsPerModel], byte);
     frameSize_ += 1;
 }
 
@@ -142,15 +135,15 @@ void QuantumTokenEncoder::match(uint32_t length, uint32_t distance) {
     if (length < 3 || length > kMaxMatchN || distance < 1 || distance > maxDistance(length))
         throw std::invalid_argument("match the format cannot code");
     if (length == 3) {
-        coder_->encode(selector_, kSelectorMatch3);
-        encodePosition(*coder_, match3Position_, distance);
+        coder_->encode(models_.selector, kSelectorMatch3);
+        encodePosition(*coder_, models_.match3Position, distance);
     } else if (length == 4) {
-        coder_->encode(selector_, kSelectorMatch4);
-        encodePosition(*coder_, match4Position_, distance);
+        coder_->encode(models_.selector, kSelectorMatch4);
+        encodePosition(*coder_, models_.match4Position, distance);
     } else {
-        coder_->encode(selector_, kSelectorMatchN);
-        encodeLength(*coder_, matchNLength_, length);
-        encodePosition(*coder_, matchNPosition_, distance);
+        coder_->encode(models_.selector, kSelectorMatchN);
+        encodeLength(*coder_, models_.matchNLength, length);
+        encodePosition(*coder_, models_.matchNPosition, distance);
     }
     frameSize_ += length;
 }

@@ -37,8 +37,7 @@ public:
 private:
     std::unique_ptr<FrameEncoder> coder_;
     uint32_t frameSize_ = 0;
-    quantum::AdaptiveModel selector_, literal_[quantum::kLiteralModels], match3Position_,
-        match4Position_, matchNPosition_, matchNLength_;
+    quantum::StreamModels models_;
 };
 
 }  // namespace cabinet::testing
