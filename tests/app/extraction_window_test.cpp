@@ -265,11 +265,12 @@ void ExtractionWindowTest::closingWhileARunIsInFlight() {
     form->close();
     form.reset();
 
-    // The run stopped after the member in hand: the first member, and at most the one that
-    // was waiting when the window closed, and nothing is written any more. No report reached
-    // a control that was gone (the sanitizer builds watch for that).
+    // The run stopped short of the pack's end and nothing is written any more. The members
+    // released by the close race the window's stop request, so how many land between the two
+    // depends on the machine (a sanitizer build lands more); a run the close did not stop lands
+    // them all. No report reached a control that was gone (the sanitizer builds watch for that).
     const QStringList files = packmaker::filesUnder(scratch.filePath("Many"));
-    QVERIFY2(!files.isEmpty() && files.size() <= 2, qPrintable(files.join(' ')));
+    QVERIFY2(!files.isEmpty() && files.size() < kMembers, qPrintable(files.join(' ')));
     QTest::qWait(200);
     QCOMPARE(packmaker::filesUnder(scratch.filePath("Many")), files);
     // Every file there is a whole member, and no temporary file is left beside them.

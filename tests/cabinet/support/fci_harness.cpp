@@ -173,9 +173,9 @@ CabHandle onOpenInfo(char* name, unsigned short* date, unsigned short* time,
 
 }  // namespace
 
-FciSession::FciSession(const std::string& folder) : folder_(folder) {
+FciSession::FciSession(const std::filesystem::path& folder) : folder_(folder.string()) {
     std::snprintf(parameters.szCab, sizeof parameters.szCab, "set1.cab");
-    std::snprintf(parameters.szCabPath, sizeof parameters.szCabPath, "%s/", folder.c_str());
+    std::snprintf(parameters.szCabPath, sizeof parameters.szCabPath, "%s/", folder_.c_str());
     parameters.iCab = 1;
     parameters.setID = 1234;
     // No limit of the test's own: the largest cabinet and folder the format allows (the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ struct PlacedEvent {
 // One FCI session. Set the fields, then call create(), add(), flushCabinet()...
 class FciSession {
 public:
-    explicit FciSession(const std::string& folder);
+    // The folder is handed to the library as a narrow path, as FCI takes it.
+    explicit FciSession(const std::filesystem::path& folder);
     ~FciSession();
 
     // Cabinet parameters handed to FCICreate (szCabPath is the session's folder).
