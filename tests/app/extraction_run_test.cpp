@@ -239,12 +239,10 @@ void ExtractionRunTest::membersThatFailMakeTheirPackFail_data() {
 void ExtractionRunTest::membersThatFailMakeTheirPackFail() {
     QFETCH(MemberFault, fault);
     const packmaker::DamagedPackScratch damaged(fault);
-    const QString& pack = damaged.pack;
-    const QString& target = damaged.target;
     const packmaker::FailingPack& made = damaged.made;
     QVERIFY(!made.failing.isEmpty());
     RunRig rig;
-    rig.admit(pack);
+    rig.admit(damaged.pack);
 
     rig.run.DoExtract();
 
@@ -257,13 +255,13 @@ void ExtractionRunTest::membersThatFailMakeTheirPackFail() {
     QVERIFY(reports.back().Failures);
     QCOMPARE(reports.back().Failures->size(), size_t{1});
     const TPackFailure& failure = reports.back().Failures->front();
-    QCOMPARE(failure.Pack, pack.toStdU16String());
+    QCOMPARE(failure.Pack, damaged.pack.toStdU16String());
     QCOMPARE(failure.Message, StatusText::MembersFailed(made.failing.size()));
     QStringList failed;
     for (const TMemberFailure& member : failure.Members) {
         failed << QString::fromStdU16String(member.Member);
         const QString reason = QString::fromStdU16String(member.Message);
-        QVERIFY2(reasonFits(fault, reason, target), qPrintable(reason));
+        QVERIFY2(reasonFits(fault, reason, damaged.target), qPrintable(reason));
     }
     QCOMPARE(failed, made.failing);
 
@@ -272,9 +270,9 @@ void ExtractionRunTest::membersThatFailMakeTheirPackFail() {
     for (const Member& member : made.members) {
         if (made.failing.contains(member.storedName)) continue;
         written << member.storedName;
-        QCOMPARE(packmaker::readFile(target + "/" + member.storedName), member.content);
+        QCOMPARE(packmaker::readFile(damaged.target + "/" + member.storedName), member.content);
     }
-    QCOMPARE(packmaker::filesUnder(target), written);
+    QCOMPARE(packmaker::filesUnder(damaged.target), written);
 }
 
 void ExtractionRunTest::stopAbortsThePackInHandAndKeepsItQueued() {

@@ -90,7 +90,7 @@ fs::path makeCabinet(const fs::path& cabinet, const std::vector<CabMember>& memb
     const fs::path staging = cabinet.parent_path() / (".staging-" + cabinet.filename().string());
     std::string command = makerCommand(maker, fs::absolute(cabinet));
     for (const CabMember& member : members) {
-        const fs::path file = staging / diskName(member.storedName);
+        const fs::path file = staging / utf8Path(diskName(member.storedName));
         writeFile(file, member.content);
         if (member.modified) setModified(file, *member.modified);
         // Appended piece by piece: GCC 12 at -O3 misreads " " + a temporary string as an

@@ -48,6 +48,10 @@ std::map<std::string, std::vector<uint8_t>> readTree(const fs::path& folder) {
     return tree;
 }
 
+fs::path utf8Path(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::u16string u16(const fs::path& path) {
     return path.u16string();
 }

@@ -26,6 +26,8 @@ std::vector<std::string> filesUnder(const std::filesystem::path& folder);
 // The same files with their bytes.
 std::map<std::string, std::vector<uint8_t>> readTree(const std::filesystem::path& folder);
 
+// A path named in UTF-8, as the tests write names, whatever the system's narrow code page.
+std::filesystem::path utf8Path(std::string_view utf8);
 // A path as UTF-16 (the tests use ASCII and UTF-8 paths).
 std::u16string u16(const std::filesystem::path& path);
 // A relative path written with "/" in this system's own separators ("a\\b" on Windows).

@@ -1,4 +1,7 @@
+#include <windows.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "support/capturing_line.h"
 #include "support/process.h"
@@ -11,8 +14,16 @@ std::string shellQuote(const std::string& text) {
 }
 
 int runShell(const std::string& command) {
-    // The command processor answers the program's exit code itself.
-    return std::system(command.c_str());
+    // The tests write command lines in UTF-8; the command processor gets them as wide text, so
+    // that a name outside the narrow code page reaches the program whole. It answers the
+    // program's exit code itself.
+    const int size = static_cast<int>(command.size());
+    std::wstring wide(
+        static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, command.data(), size, nullptr, 0)),
+        L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, command.data(), size, wide.data(),
+                        static_cast<int>(wide.size()));
+    return _wsystem(wide.c_str());
 }
 
 std::string builtProgram(const std::string& name) {

@@ -171,8 +171,11 @@ std::optional<std::vector<MemberSource>> collectMembers(const std::vector<std::s
     std::vector<MemberSource> members;
     std::set<std::string> seen;
     for (const auto& file : files) {
+        // Names on the command line are UTF-8 (on Windows the program runs with UTF-8 as its
+        // code page, which its file opens follow); the path library is told so.
+        const fs::path path(std::u8string(file.begin(), file.end()));
         std::error_code ec;
-        auto status = fs::status(file, ec);
+        auto status = fs::status(path, ec);
         if (ec || !fs::exists(status)) {
             printError(file + ": no such file");
             return std::nullopt;
@@ -192,7 +195,7 @@ std::optional<std::vector<MemberSource>> collectMembers(const std::vector<std::s
             printError(file + ": named twice");
             return std::nullopt;
         }
-        dosStamp(file, member.date, member.time);
+        dosStamp(path, member.date, member.time);
         member.attributes = CAB_ATTRIB_ARCHIVE;
         if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) {
             member.attributes |= CAB_ATTRIB_READONLY;

@@ -157,7 +157,7 @@ TEST_F(CabArchiveTest, NonAsciiNamesDecodeByTheUtf8Flag) {
     // Extraction matches the stored bytes, however they were decoded.
     open.archive.SetBaseDirectory(u16(out));
     open.archive.ExtractFiles(u"*.jpg");
-    EXPECT_TRUE(fs::exists(out / "Caf\xC3\x83\xC2\xA9.jpg"));
+    EXPECT_TRUE(fs::exists(out / utf8Path("Caf\xC3\x83\xC2\xA9.jpg")));
     EXPECT_TRUE(open.failures.empty());
 }
 
@@ -408,8 +408,8 @@ TEST_P(CabWriterTest, BuildsACabinetThatReadsBack) {
 #ifndef _WIN32
     // On Windows the peer tool is missing; there the reading back below goes through the
     // platform's cabinet.dll, a reader we did not write, in one of the two runs.
-    ASSERT_EQ(runShell("cabextract -q -d '" + (folder / "peer").string() + "' '" + cabinet.string() +
-                  "' >/dev/null"),
+    ASSERT_EQ(runShell("cabextract -q -d '" + (folder / "peer").string() + "' '" +
+                       cabinet.string() + "' >/dev/null"),
               0);
     EXPECT_EQ(readBytes(folder / "peer" / "img1.jpg"), readBytes(folder / "src" / "img1.jpg"));
 #endif
