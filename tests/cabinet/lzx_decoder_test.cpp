@@ -22,13 +22,12 @@ namespace {
 using testing::DataBlock;
 using testing::decodeFolder;
 using testing::FolderBlocks;
-using testing::folderOfType;
 using testing::kHeap;
 using testing::LzxTestStream;
 using testing::LzxToken;
 using testing::makeLzxDecoder;
+using testing::readTypedFolder;
 using Shape = LzxTestStream::TreeShape;
-using testing::readFolderBlocks;
 using testsupport::shellQuote;
 
 const std::string kCorpus = cabtest::corpusPath("");
@@ -44,13 +43,10 @@ class LzxCorpusTest : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(LzxCorpusTest, FolderMatchesCabextract) {
     const std::string cab = kCorpus + GetParam().cabinet;
-    auto folders = readFolderBlocks(cab);
-    const FolderBlocks* folder = folderOfType(folders, tcompTYPE_LZX);
-    ASSERT_NE(folder, nullptr);
-    auto decoder = makeLzxDecoder(testing::windowBits(folder->compression));
-    ASSERT_TRUE(decoder);
+    const auto typed = readTypedFolder(cab, tcompTYPE_LZX);
+    ASSERT_TRUE(typed.decoder);
     std::vector<uint8_t> decoded;
-    ASSERT_TRUE(decodeFolder(*decoder, *folder, decoded));
+    ASSERT_TRUE(decodeFolder(*typed.decoder, *typed.folder, decoded));
 
     const auto peer = testsupport::runCaptured(
         "cabextract -q -p -F " + shellQuote(GetParam().files) + " " + shellQuote(cab));
@@ -60,9 +56,9 @@ TEST_P(LzxCorpusTest, FolderMatchesCabextract) {
     EXPECT_TRUE(decoded == expected);
 
     // reset() starts the folder afresh: a second pass gives the same bytes.
-    decoder->reset();
+    typed.decoder->reset();
     std::vector<uint8_t> again;
-    ASSERT_TRUE(decodeFolder(*decoder, *folder, again));
+    ASSERT_TRUE(decodeFolder(*typed.decoder, *typed.folder, again));
     EXPECT_TRUE(again == decoded);
 }
 
@@ -77,13 +73,10 @@ INSTANTIATE_TEST_SUITE_P(MicrosoftCabinets, LzxCorpusTest,
 class LzxDamagedCorpusTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LzxDamagedCorpusTest, IsRejectedAsCorrupt) {
-    auto folders = readFolderBlocks(kCorpus + GetParam());
-    const FolderBlocks* folder = folderOfType(folders, tcompTYPE_LZX);
-    ASSERT_NE(folder, nullptr);
-    auto decoder = makeLzxDecoder(testing::windowBits(folder->compression));
-    ASSERT_TRUE(decoder);
+    const auto typed = readTypedFolder(kCorpus + GetParam(), tcompTYPE_LZX);
+    ASSERT_TRUE(typed.decoder);
     std::vector<uint8_t> decoded;
-    EXPECT_FALSE(decodeFolder(*decoder, *folder, decoded));
+    EXPECT_FALSE(decodeFolder(*typed.decoder, *typed.folder, decoded));
 }
 
 INSTANTIATE_TEST_SUITE_P(BrokenCabinets, LzxDamagedCorpusTest,

@@ -21,23 +21,19 @@ namespace {
 using testing::cabinetImage;
 using testing::decodeFolder;
 using testing::FolderBlocks;
-using testing::folderOfType;
 using testing::kHeap;
 using testing::makeQuantumDecoder;
-using testing::readFolderBlocks;
+using testing::readTypedFolder;
 using testsupport::shellQuote;
 
 const std::string kCorpus = cabtest::corpusPath("cabd/");
 
 TEST(QuantumDecoderTest, CorpusFolderMatchesCabextract) {
     const std::string cab = kCorpus + "mszip_lzx_qtm.cab";
-    auto folders = readFolderBlocks(cab);
-    const FolderBlocks* folder = folderOfType(folders, tcompTYPE_QUANTUM);
-    ASSERT_NE(folder, nullptr);
-    auto decoder = makeQuantumDecoder(testing::windowBits(folder->compression));
-    ASSERT_TRUE(decoder);
+    const auto typed = readTypedFolder(cab, tcompTYPE_QUANTUM);
+    ASSERT_TRUE(typed.decoder);
     std::vector<uint8_t> decoded;
-    ASSERT_TRUE(decodeFolder(*decoder, *folder, decoded));
+    ASSERT_TRUE(decodeFolder(*typed.decoder, *typed.folder, decoded));
 
     const auto peer = testsupport::runCaptured("cabextract -q -p -F qtm.txt " + shellQuote(cab));
     ASSERT_EQ(peer.status, 0) << peer.err;
@@ -240,18 +236,15 @@ TEST(QuantumDecoderTest, IgnoresBytesAfterTheFrame) {
 class QuantumHostileCorpusTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(QuantumHostileCorpusTest, RefusesTheFolderWithoutTouchingMemoryAroundTheOutput) {
-    auto folders = readFolderBlocks(kCorpus + GetParam());
-    const FolderBlocks* folder = folderOfType(folders, tcompTYPE_QUANTUM);
-    ASSERT_NE(folder, nullptr);
-    auto decoder = makeQuantumDecoder(testing::windowBits(folder->compression));
-    ASSERT_TRUE(decoder);
+    const auto typed = readTypedFolder(kCorpus + GetParam(), tcompTYPE_QUANTUM);
+    ASSERT_TRUE(typed.decoder);
     bool refused = false;
-    for (const auto& block : folder->blocks) {
+    for (const auto& block : typed.folder->blocks) {
         constexpr size_t kGuard = 64;
         std::vector<uint8_t> out(block.uncompressedSize + 2 * kGuard, 0xA5);
         DecodeStatus status =
-            decoder->decode(block.data.data(), static_cast<uint32_t>(block.data.size()),
-                            out.data() + kGuard, block.uncompressedSize);
+            typed.decoder->decode(block.data.data(), static_cast<uint32_t>(block.data.size()),
+                                  out.data() + kGuard, block.uncompressedSize);
         for (size_t i = 0; i < kGuard; ++i) {
             ASSERT_EQ(out[i], 0xA5);
             ASSERT_EQ(out[out.size() - 1 - i], 0xA5);

@@ -41,7 +41,11 @@ protected:
     std::u16string base() const { return temp.u16(u"out"); }
     // A path under the out folder, as the archive writes it: with this system's separators.
     std::string out(const std::string& relative) const {
-        return u8(base() + nativeSeparators(u"/" + utf8ToUtf16(relative)));
+        // Built by appending: GCC 12 at -O3 misreads u"/" + a temporary string as an
+        // overlapping copy and warns.
+        std::u16string path = u"/";
+        path += utf8ToUtf16(relative);
+        return u8(base() + nativeSeparators(path));
     }
 
     ScratchFolder temp;

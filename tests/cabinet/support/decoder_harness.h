@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "block_decoder.h"
+#include "cab_format.h"
 #include "cabinet.h"
 #include "support/folder_blocks.h"
 #include "support/test_allocator.h"
@@ -43,6 +45,25 @@ inline const FolderBlocks* folderOfType(const std::vector<FolderBlocks>& folders
     for (const auto& folder : folders)
         if ((folder.compression & tcompMASK_TYPE) == type) return &folder;
     return nullptr;
+}
+
+// The first folder of a cabinet compressed with the type (LZX or Quantum) and a decoder made
+// for its window. The decoder is there only with the folder: checking it checks both.
+struct TypedFolder {
+    std::vector<FolderBlocks> folders;
+    const FolderBlocks* folder = nullptr;  // points into folders
+    DecoderPtr decoder;
+};
+
+inline TypedFolder readTypedFolder(const std::string& cabinet, unsigned type) {
+    TypedFolder typed;
+    typed.folders = readFolderBlocks(cabinet);
+    typed.folder = folderOfType(typed.folders, type);
+    if (typed.folder) {
+        const unsigned bits = windowBitsOf(typed.folder->compression);
+        typed.decoder = type == tcompTYPE_LZX ? makeLzxDecoder(bits) : makeQuantumDecoder(bits);
+    }
+    return typed;
 }
 
 }  // namespace cabinet::testing

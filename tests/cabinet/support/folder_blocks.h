@@ -20,9 +20,4 @@ struct FolderBlocks {
 // block runs past its end.
 std::vector<FolderBlocks> readFolderBlocks(const std::string& path);
 
-// The window bits of a TCOMP value (LZX and Quantum keep them in the same place).
-inline unsigned windowBits(uint16_t compression) {
-    return (compression >> 8) & 0x1F;
-}
-
 }  // namespace cabinet::testing
