@@ -41,7 +41,8 @@ testsupport::ProcessRun runExtract(const std::vector<std::string>& args,
     return testsupport::runCaptured(command, 600);
 }
 
-testsupport::ProcessRun runExtractOnTerminal(const std::vector<std::string>& args, const fs::path& cwd) {
+testsupport::ProcessRun runExtractOnTerminal(const std::vector<std::string>& args,
+                                             const fs::path& cwd) {
     int terminal = -1;
     int program = -1;
     // Raw, so that the terminal passes the bytes as written, with no "\r" added to "\n".
