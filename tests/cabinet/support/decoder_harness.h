@@ -9,6 +9,7 @@
 #include "block_decoder.h"
 #include "cab_format.h"
 #include "cabinet.h"
+#include "folder_decoder.h"
 #include "support/folder_blocks.h"
 #include "support/test_allocator.h"
 
@@ -47,8 +48,9 @@ inline const FolderBlocks* folderOfType(const std::vector<FolderBlocks>& folders
     return nullptr;
 }
 
-// The first folder of a cabinet compressed with the type (LZX or Quantum) and a decoder made
-// for its window. The decoder is there only with the folder: checking it checks both.
+// The first folder of a cabinet compressed with the type (tcompTYPE_LZX...) and the decoder the
+// library picks for it. The decoder is there only with a folder the library can read:
+// checking it checks both.
 struct TypedFolder {
     std::vector<FolderBlocks> folders;
     const FolderBlocks* folder = nullptr;  // points into folders
@@ -59,10 +61,8 @@ inline TypedFolder readTypedFolder(const std::string& cabinet, unsigned type) {
     TypedFolder typed;
     typed.folders = readFolderBlocks(cabinet);
     typed.folder = folderOfType(typed.folders, type);
-    if (typed.folder) {
-        const unsigned bits = windowBitsOf(typed.folder->compression);
-        typed.decoder = type == tcompTYPE_LZX ? makeLzxDecoder(bits) : makeQuantumDecoder(bits);
-    }
+    if (typed.folder && isKnownCompression(typed.folder->compression))
+        typed.decoder.reset(createFolderDecoder(kHeap, typed.folder->compression));
     return typed;
 }
 
