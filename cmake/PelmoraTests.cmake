@@ -27,11 +27,13 @@ function(pelmora_test_folder name)
     PELMORA_CORPUS_DIR="${PELMORA_CORPUS_DIR}")
   # Tests are named by their case (".../OurError", ".../3"), not by a print of its value, which
   # for a struct is a dump of its bytes, pointers included, new with every build.
-  set(discovery DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  set(discovery NO_PRETTY_VALUES)
   if(CMAKE_CROSSCOMPILING)
     # Listing the tests runs the program under its emulator: do it when the tests run, not
     # on every build.
-    set(discovery DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
+    list(APPEND discovery DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
+  else()
+    list(APPEND discovery DISCOVERY_TIMEOUT 60)
   endif()
   if(WIN32 AND ARG_BOTH_CABINET_LIBRARIES)
     gtest_discover_tests(${name} ${discovery} TEST_SUFFIX .platform)
