@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 cabtool=$build/bin/cabtool
 maker=$build/bin/bench_lzx_decode
-corpus=$root/../shared/corpus/large/large-files-cab.cab
+corpus=$root/tests/data/cabinets/large/large-files-cab.cab
 expected_md5=d64bf04a56027b97ac17d751aba2d291
 runs=${BENCH_RUNS:-3}
 

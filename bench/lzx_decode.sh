@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 bench=$build/bin/bench_lzx_decode
-corpus=$root/../shared/corpus/large/large-files-cab.cab
+corpus=$root/tests/data/cabinets/large/large-files-cab.cab
 expected_md5=d64bf04a56027b97ac17d751aba2d291
 
 [ -x "$bench" ] || { echo "build bench_lzx_decode first (scripts/build bench_lzx_decode)"; exit 1; }
