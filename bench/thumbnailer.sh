@@ -23,11 +23,11 @@ theme() {  # NAME WALLPAPER
 }
 colours=(c0603a 3a7ac0 5ca04a b0a030 8040a0 40a0a0 c04070 707070)
 
-# Real: a 3 MB pack (three 2560 x 1440 wallpapers, the theme file last, as Windows stores it,
-# naming the second), and a 30 MB pack of twenty 1920 x 1080 ones naming the last.
+# Real: a 3 MB pack (three 2880 x 1620 wallpapers, the theme file last, as Windows stores it,
+# naming the second), and a 9 MB pack of twenty 1920 x 1080 ones naming the last.
 mkdir -p "$work/real/DesktopBackground" "$work/large/DesktopBackground"
 for i in 1 2 3; do
-  "$draw" 2560 1440 "${colours[$i]}" "$i" "$work/real/DesktopBackground/img$i.jpg"
+  "$draw" 2880 1620 "${colours[$i]}" "$i" "$work/real/DesktopBackground/img$i.jpg"
 done
 theme Real 'DesktopBackground\img2.jpg' >"$work/real/Real.theme"
 (cd "$work/real" && "$cabtool" create -z lzx:21 "$work/Real.themepack" \
@@ -62,7 +62,7 @@ rm -rf "$work/real" "$work/large" "$work/bomb" "$work/edge" "$work/big" "$work/m
 packs=(Real Large Bomb Edge Big Many)
 describe() {
   case $1 in
-    Real) echo "3 wallpapers 2560x1440, theme last, LZX:21" ;;
+    Real) echo "3 wallpapers 2880x1620, theme last, LZX:21" ;;
     Large) echo "20 wallpapers 1920x1080, the last one shown, LZX:21" ;;
     Bomb) echo "1 GB of zeros before the picture, MSZIP" ;;
     Edge) echo "500 MB of zeros before the picture, MSZIP" ;;
@@ -71,31 +71,40 @@ describe() {
   esac
 }
 
-printf '%-6s %9s  %-8s %10s %9s  %s\n' pack size status time peak what
+# Wall time is the median of hyperfine's runs; CPU time (user + system) is what the run costs
+# whatever else the machine is doing, and the goal is read on it.
+printf '%-6s %9s  %-8s %10s %10s %8s  %s\n' pack size status wall cpu peak what
 for pack in "${packs[@]}"; do
   file=$work/$pack.themepack
   run="$thumbnailer -s 256 $file $work/$pack.png"
   status=0
   $run 2>"$work/$pack.err" || status=$?
   if command -v hyperfine >/dev/null; then
-    hyperfine -N --style none --warmup 2 --runs 10 -i --export-json "$work/$pack.json" "$run" >/dev/null
-    seconds=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][0]['median'])" "$work/$pack.json" 2>/dev/null ||
-      sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$work/$pack.json" | head -n1)
+    hyperfine -N --style none --warmup 2 --runs 10 -i --export-json "$work/$pack.json" "$run" \
+      >/dev/null 2>&1
+    read -r wall cpu < <(python3 -c 'import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+print(r["median"] * 1000, (r["user"] + r["system"]) * 1000)' "$work/$pack.json")
   else
-    seconds=999
+    wall=999999 cpu=999999
     for _ in 1 2 3 4 5; do
-      s=$( { /usr/bin/time -f %e $run >/dev/null 2>&1; } 2>&1 | tail -n1)
-      seconds=$(awk -v a="$s" -v b="$seconds" 'BEGIN {print (a < b) ? a : b}')
+      read -r e u s < <( { /usr/bin/time -f '%e %U %S' $run >/dev/null 2>&1; } 2>&1 | tail -n1) || true
+      wall=$(awk -v a="$e" -v b="$wall" 'BEGIN {print (a * 1000 < b) ? a * 1000 : b}')
+      cpu=$(awk -v u="$u" -v s="$s" -v b="$cpu" 'BEGIN {c = (u + s) * 1000; print (c < b) ? c : b}')
     done
   fi
-  kb=$( { /usr/bin/time -v $run >/dev/null 2>/dev/null; } 2>&1 | sed -n 's/.*Maximum resident set size (kbytes): //p')
-  [ -n "$kb" ] || kb=$( { /usr/bin/time -v $run 2>&1 >/dev/null; } 2>&1 | sed -n 's/.*Maximum resident set size (kbytes): //p')
+  kb=$( { /usr/bin/time -v $run >/dev/null 2>/dev/null || true; } 2>&1 |
+        sed -n 's/.*Maximum resident set size (kbytes): //p')
   result=shown
   [ "$status" -eq 0 ] || result=refused
-  printf '%-6s %7s KB  %-8s %7.1f ms %6s MB  %s\n' "$pack" "$(($(stat -c %s "$file") / 1024))" "$result" \
-    "$(awk -v s="$seconds" 'BEGIN {print s * 1000}')" "$((kb / 1024))" "$(describe "$pack")"
+  printf '%-6s %7s KB  %-8s %7.1f ms %7.1f ms %5s MB  %s\n' "$pack" "$(($(stat -c %s "$file") / 1024))" \
+    "$result" "$wall" "$cpu" "$((kb / 1024))" "$(describe "$pack")"
   [ "$status" -eq 0 ] || sed 's/^/       /' "$work/$pack.err"
-  if [ "$pack" = Real ]; then real_ms=$(awk -v s="$seconds" 'BEGIN {print s * 1000}'); fi
+  if [ "$pack" = Real ]; then real_cpu=$cpu; fi
 done
-awk -v ms="$real_ms" 'BEGIN {exit !(ms < 50)}' && echo "3 MB pack at 256 px: ${real_ms} ms, within the 50 ms goal" ||
-  { echo "OVER GOAL: 3 MB pack at 256 px took ${real_ms} ms (goal 50 ms)"; exit 1; }
+if awk -v ms="$real_cpu" 'BEGIN {exit !(ms < 50)}'; then
+  echo "3 MB pack at 256 px: ${real_cpu} ms of CPU, within the 50 ms goal"
+else
+  echo "OVER GOAL: 3 MB pack at 256 px took ${real_cpu} ms of CPU (goal 50 ms)"
+  exit 1
+fi

@@ -260,8 +260,10 @@ void pngFlush(png_structp) {}
 bool pngEncode(png_structp png, png_infop info, const TImage& image, std::vector<uint8_t>& out) {
     if (setjmp(static_cast<PngErrors*>(png_get_error_ptr(png))->jump)) return false;
     png_set_write_fn(png, &out, pngWrite, pngFlush);
-    // A thumbnail is written once and read often, but is small: quick compression is enough.
-    png_set_compression_level(png, 3);
+    // A thumbnail is small and its reader keeps it in its own cache: the quickest compression,
+    // and one filter rather than a trial of all five on every row.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, image.Width, image.Height, 8,
                  image.HasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
