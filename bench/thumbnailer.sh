@@ -93,12 +93,12 @@ print(r["median"] * 1000, (r["user"] + r["system"]) * 1000)' "$work/$pack.json")
       cpu=$(awk -v u="$u" -v s="$s" -v b="$cpu" 'BEGIN {c = (u + s) * 1000; print (c < b) ? c : b}')
     done
   fi
-  kb=$( { /usr/bin/time -v $run >/dev/null 2>/dev/null || true; } 2>&1 |
-        sed -n 's/.*Maximum resident set size (kbytes): //p')
+  /usr/bin/time -v -o "$work/time.txt" $run >/dev/null 2>&1 || true
+  kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
   result=shown
   [ "$status" -eq 0 ] || result=refused
-  printf '%-6s %7s KB  %-8s %7.1f ms %7.1f ms %5s MB  %s\n' "$pack" "$(($(stat -c %s "$file") / 1024))" \
-    "$result" "$wall" "$cpu" "$((kb / 1024))" "$(describe "$pack")"
+  printf '%-6s %7s KB  %-8s %7.1f ms %7.1f ms %5.1f MB  %s\n' "$pack" "$(($(stat -c %s "$file") / 1024))" \
+    "$result" "$wall" "$cpu" "$(awk -v k="$kb" 'BEGIN {print k / 1024}')" "$(describe "$pack")"
   [ "$status" -eq 0 ] || sed 's/^/       /' "$work/$pack.err"
   if [ "$pack" = Real ]; then real_cpu=$cpu; fi
 done
