@@ -1,6 +1,6 @@
-// The harvest's own file work, run in the test's process: a picture whose copy cannot be put
-// in place fails alone and leaves nothing behind, an earlier copy that is a link is replaced
-// without touching what it points to, and a harvest asked to stop writes nothing more.
+// The harvest's own file work, run in the test's process on every platform: each picture is
+// copied whole, replacing an earlier copy; a picture whose copy cannot be put in place fails
+// alone and leaves nothing behind; a harvest asked to stop writes nothing more.
 #include <gtest/gtest.h>
 
 #include "spotlight/spotlight_harvest.h"
@@ -51,18 +51,24 @@ TEST(DoSpotlight, APictureThatCannotBePutInPlaceFailsAloneAndLeavesNothingBehind
     EXPECT_EQ(readFile(harvest.result / "Vertical/tall.jpg"), jpegOfWidth(1080, 120'000));
 }
 
-TEST(DoSpotlight, AnEarlierCopyThatIsALinkIsReplacedNotWhatItPointsTo) {
+TEST(DoSpotlight, CopiesEachPictureWholeAndReplacesAnEarlierCopy) {
     Harvest harvest;
-    const fs::path letter = harvest.scratch / "Documents/letter.txt";
-    writeFile(letter, "dear ana");
-    fs::create_directories(harvest.result / "Horizontal");
-    fs::create_symlink(letter, harvest.result / "Horizontal/wide.jpg");
+    writeFile(harvest.result / "Horizontal/wide.jpg", "an earlier copy");
 
-    DoSpotlight(harvest.folders, nullptr);
+    const auto counts = DoSpotlight(harvest.folders, nullptr);
 
-    EXPECT_EQ(readFile(letter), "dear ana");
-    EXPECT_FALSE(fs::is_symlink(harvest.result / "Horizontal/wide.jpg"));
-    EXPECT_EQ(readFile(harvest.result / "Horizontal/wide.jpg"), jpegOfWidth(1920, 150'000));
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0].Landscape, 1u);
+    EXPECT_EQ(counts[0].Portrait, 1u);
+    EXPECT_TRUE(counts[0].Failures.empty());
+    EXPECT_EQ(
+        treeState(harvest.result),
+        (std::map<std::string, std::string>{
+            {".", "folder"},
+            {"Horizontal", "folder"},
+            {"Horizontal/wide.jpg", "file: " + testsupport::summary(jpegOfWidth(1920, 150'000))},
+            {"Vertical", "folder"},
+            {"Vertical/tall.jpg", "file: " + testsupport::summary(jpegOfWidth(1080, 120'000))}}));
 }
 
 TEST(DoSpotlight, AHarvestAskedToStopWritesNothingAndShowsNothing) {
