@@ -10,10 +10,12 @@
 
 class TCacheFile {
 public:
-    // Opens `file` for reading when it is a regular file in its own right. A link (wherever it
-    // leads), a folder, a FIFO, a device or a socket gives null, as does a file that cannot be
-    // opened; a FIFO or a device is never opened at all, so nothing waits for a writer.
-    static std::unique_ptr<TCacheFile> Open(const std::filesystem::path& file);
+    // Opens `file` for reading when it is a regular file in its own right of `smallest` bytes
+    // or more. A link (wherever it leads), a folder, a FIFO, a device or a socket gives null,
+    // as does a smaller file or one that cannot be opened; none of these is opened at all, so
+    // nothing waits for a FIFO's writer and a cache of small files costs one look per file.
+    static std::unique_ptr<TCacheFile> Open(const std::filesystem::path& file,
+                                            uint64_t smallest = 0);
     ~TCacheFile();
     TCacheFile(const TCacheFile&) = delete;
     TCacheFile& operator=(const TCacheFile&) = delete;

@@ -12,15 +12,16 @@
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<TCacheFile> TCacheFile::Open(const fs::path& file) {
+std::unique_ptr<TCacheFile> TCacheFile::Open(const fs::path& file, uint64_t smallest) {
     struct stat seen;
     if (lstat(file.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return nullptr;
+    if (uint64_t(seen.st_size) < smallest) return nullptr;
     const int handle =
         open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (handle < 0) return nullptr;
     struct stat opened;
     if (fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != seen.st_dev ||
-        opened.st_ino != seen.st_ino) {
+        opened.st_ino != seen.st_ino || uint64_t(opened.st_size) < smallest) {
         close(handle);
         return nullptr;
     }

@@ -22,7 +22,15 @@ std::u16string lastErrorText() {
 
 }  // namespace
 
-std::unique_ptr<TCacheFile> TCacheFile::Open(const fs::path& file) {
+std::unique_ptr<TCacheFile> TCacheFile::Open(const fs::path& file, uint64_t smallest) {
+    // The listing's own attributes first: a small file, a folder or a reparse point is not
+    // opened at all.
+    WIN32_FILE_ATTRIBUTE_DATA seen;
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &seen) ||
+        (seen.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        (uint64_t(seen.nFileSizeHigh) << 32 | seen.nFileSizeLow) < smallest) {
+        return nullptr;
+    }
     const HANDLE handle = CreateFileW(
         file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -34,6 +42,10 @@ std::unique_ptr<TCacheFile> TCacheFile::Open(const fs::path& file) {
         return nullptr;
     }
     const uint64_t size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    if (size < smallest) {
+        CloseHandle(handle);
+        return nullptr;
+    }
     return std::unique_ptr<TCacheFile>(new TCacheFile(reinterpret_cast<intptr_t>(handle), size));
 }
 

@@ -57,7 +57,8 @@ std::vector<fs::path> entriesOf(const fs::path& cache) {
     for (fs::directory_iterator it(cache, error), end; !error && it != end; it.increment(error)) {
         entries.push_back(it->path());
     }
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
     return entries;
 }
 
@@ -87,8 +88,8 @@ TSpotlightCacheCount harvestCache(const std::u16string& source, const TSpotlight
     std::vector<Pick> picks;
     for (const fs::path& entry : entriesOf(pathOf(source))) {
         if (StopRequested()) return count;
-        const std::unique_ptr<TCacheFile> file = TCacheFile::Open(entry);
-        if (!file || file->Size() < uint64_t(kSpotlightSizeFloor)) continue;
+        const std::unique_ptr<TCacheFile> file = TCacheFile::Open(entry, kSpotlightSizeFloor);
+        if (!file) continue;
         if (file->Size() > uint64_t(kSpotlightSizeBound)) {
             ++count.Oversized;
             continue;
