@@ -789,6 +789,21 @@ TEST(Backgrounds, CinnamonsOlderListIsCarriedOverNotHidden) {
     EXPECT_EQ(readFile(user.folderList()), "/home/ana/Old\n" + (user.root / "One").string() + "\n");
 }
 
+TEST(Backgrounds, PlasmaTakesTheNextPictureWhoseSizeCanBeRead) {
+    ScratchFolder scratch;
+    const UserPlaces user(scratch);
+    makeCabinet(user.root / "Pack.themepack",
+                {{"Pack.theme", "[Control Panel\\Desktop]\nWallpaper=main.jpg\n"},
+                 {"a.jpg", "no header"},
+                 {"main.jpg", "no header either"},
+                 {"c.png", pngHeader(1600, 900)}});
+
+    ASSERT_EQ(user.run({"-qb", "--desktop", "kde", "Pack.themepack"}).status, 0);
+
+    EXPECT_EQ(filesUnder(user.package(stemOf(user.root / "Pack")) / "contents/images"),
+              std::vector<std::string>{"1600x900.png"});
+}
+
 struct FailureCase {
     const char* title;
     std::vector<std::string> desktops;
