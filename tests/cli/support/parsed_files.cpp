@@ -1,6 +1,8 @@
 #include "support/parsed_files.h"
 
 #include <cstdio>
+#include <set>
+#include <stdexcept>
 
 #include "support/process.h"
 
@@ -15,6 +17,18 @@ std::string withoutLastLineEnd(std::string text) {
     return text;
 }
 
+// The parser's command line start, once the parser is known to be there: a missing one fails
+// the test that needs it, saying so, rather than reading as a file that does not parse.
+std::string parser(const std::string& program) {
+    static std::set<std::string> found;
+    if (found.contains(program)) return program;
+    if (!commandOutput("command -v " + program + " >/dev/null 2>&1").first) {
+        throw std::runtime_error(program + " is missing (scripts/bootstrap installs it)");
+    }
+    found.insert(program);
+    return program;
+}
+
 }  // namespace
 
 std::pair<bool, std::string> commandOutput(const std::string& command) {
@@ -27,11 +41,13 @@ std::pair<bool, std::string> commandOutput(const std::string& command) {
 }
 
 bool wellFormedXml(const std::filesystem::path& file) {
-    return commandOutput("xmllint --noout " + shellQuote(file.string()) + " 2>&1").first;
+    return commandOutput(parser("xmllint") + " --noout " + shellQuote(file.string()) + " 2>&1")
+        .first;
 }
 
 std::string xpath(const std::filesystem::path& file, const std::string& expression) {
-    return withoutLastLineEnd(commandOutput("xmllint --xpath " + shellQuote(expression) + " " +
+    return withoutLastLineEnd(commandOutput(parser("xmllint") + " --xpath " +
+                                            shellQuote(expression) + " " +
                                             shellQuote(file.string()) + " 2>/dev/null")
                                   .second);
 }
@@ -48,7 +64,8 @@ std::vector<std::string> xpathList(const std::filesystem::path& file, const std:
 std::string xmlSystemId(const std::filesystem::path& file) {
     // xmllint's dump of the parsed tree names the document type: "DTD(wallpapers), SYSTEM x".
     const std::string tree =
-        commandOutput("xmllint --debug " + shellQuote(file.string()) + " 2>/dev/null").second;
+        commandOutput(parser("xmllint") + " --debug " + shellQuote(file.string()) + " 2>/dev/null")
+            .second;
     const std::string marker = ", SYSTEM ";
     const size_t start = tree.find(marker);
     if (start == std::string::npos) return {};
@@ -57,13 +74,13 @@ std::string xmlSystemId(const std::filesystem::path& file) {
 }
 
 bool wellFormedJson(const std::filesystem::path& file) {
-    return commandOutput("jq empty " + shellQuote(file.string()) + " 2>&1").first;
+    return commandOutput(parser("jq") + " empty " + shellQuote(file.string()) + " 2>&1").first;
 }
 
 std::string jsonValue(const std::filesystem::path& file, const std::string& filter) {
-    return withoutLastLineEnd(
-        commandOutput("jq -r " + shellQuote(filter) + " " + shellQuote(file.string()) + " 2>&1")
-            .second);
+    return withoutLastLineEnd(commandOutput(parser("jq") + " -r " + shellQuote(filter) + " " +
+                                            shellQuote(file.string()) + " 2>&1")
+                                  .second);
 }
 
 }  // namespace clitest
