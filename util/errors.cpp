@@ -46,7 +46,7 @@ EFOpenError::EFOpenError(const std::u16string& fileName, int32_t systemError)
     : EFOpenError(fileName, systemErrorText(systemError)) {}
 
 EFCreateError::EFCreateError(const std::u16string& fileName, const std::u16string& reason)
-    : EStreamError(fileMessage(u"create", fileName, reason)) {}
+    : EStreamError(fileMessage(u"create", fileName, reason)), FReason(reason) {}
 
 EFCreateError::EFCreateError(const std::u16string& fileName, int32_t systemError)
     : EFCreateError(fileName, systemErrorText(systemError)) {}

@@ -54,6 +54,11 @@ class EFCreateError : public EStreamError {
 public:
     EFCreateError(const std::u16string& fileName, const std::u16string& reason);
     EFCreateError(const std::u16string& fileName, int32_t systemError);
+    // The reason alone, to report the same failure under another name.
+    const std::u16string& Reason() const noexcept { return FReason; }
+
+private:
+    std::u16string FReason;
 };
 
 // An argument that a routine cannot work with.

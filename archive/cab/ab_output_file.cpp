@@ -78,13 +78,15 @@ void PendingOutputFile::createNamed() {
             FStream =
                 std::make_unique<InterruptibleFileStream>(FTemporaryName, TFileOpenMode::CreateNew);
             return;
-        } catch (const EFCreateError&) {
+        } catch (const EFCreateError& error) {
             if (attempt + 1 == kNameAttempts) {
-                // Report the file the caller asked for, not our temporary name.
+                // Report the file the caller asked for, not our temporary name, with the
+                // system's own reason (a missing folder is not a permission problem).
                 FTemporaryName.clear();
                 int32_t reason = 0;
-                outputfile::refusesReplacement(FTarget, reason);
-                throw EFCreateError(FTarget, reason ? reason : 13 /* permission denied */);
+                if (outputfile::refusesReplacement(FTarget, reason))
+                    throw EFCreateError(FTarget, reason);
+                throw EFCreateError(FTarget, error.Reason());
             }
         }
     }

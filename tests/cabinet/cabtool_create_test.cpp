@@ -9,6 +9,7 @@
 #include "support/cab_reader.h"
 #include "support/fci_harness.h"
 #include "support/files.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/scratch_folder.h"
@@ -98,19 +99,16 @@ TEST_P(CabtoolCreateTest, PeersAndCabtoolExtractExactlyTheInput) {
         EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
     }
 
-    const std::vector<std::array<std::string, 3>> readers = {
-        {"cabextract", "cabextract -t out.cab", "cabextract -q -d out-cabextract out.cab"},
-        {"7zz", "7zz t out.cab", "7zz x -y -oout-7zz out.cab"},
-        {"cabtool", kCabtool + " test out.cab", kCabtool + " extract -d out-cabtool out.cab"},
-    };
-    for (const auto& [name, test, extract] : readers) {
+    auto readsBack = [&](const std::string& name, const std::string& test,
+                         const std::string& extract) {
         EXPECT_EQ(runIn(dir.path(), test, output), 0) << name << "\n" << output;
         EXPECT_EQ(runIn(dir.path(), extract, output), 0) << name << "\n" << output;
         for (const auto& f : files) {
             EXPECT_EQ(compareFile(dir.file("out-" + name + "/" + f.path), f.bytes), "")
                 << name << ": " << f.path;
         }
-    }
+    };
+    readsBack("cabtool", kCabtool + " test out.cab", kCabtool + " extract -d out-cabtool out.cab");
     // The stored names: "/" written as "\", non-ASCII names flagged as UTF-8.
     auto first = cabtest::parseCabinetFile(cabinets[0]);
     bool sawFolderName = false;
@@ -123,6 +121,10 @@ TEST_P(CabtoolCreateTest, PeersAndCabtoolExtractExactlyTheInput) {
         EXPECT_EQ((file.attributes & CAB_ATTRIB_NAME_IS_UTF) != 0, !ascii) << stored;
     }
     EXPECT_TRUE(sawFolderName);
+
+    PELMORA_NEEDS_PEER_TOOLS("cabextract", "7zz");
+    readsBack("cabextract", "cabextract -t out.cab", "cabextract -q -d out-cabextract out.cab");
+    readsBack("7zz", "7zz t out.cab", "7zz x -y -oout-7zz out.cab");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include "support/cabinet_image.h"
 #include "support/cabinet_maker.h"
 #include "support/files.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/scratch_folder.h"
@@ -36,6 +37,7 @@ void renameMember(std::vector<uint8_t>& cab, const std::string& from, const std:
 }
 
 TEST(CabtoolTest, ListsSizeDateTimeAttributesAndName) {
+    PELMORA_NEEDS_PEER_TOOLS("gcab");
     ScratchFolder temp;
     auto cab = testsupport::makeCabinet(
         temp.path() / "t.cab",
@@ -64,6 +66,7 @@ TEST(CabtoolTest, ListsSizeDateTimeAttributesAndName) {
 }
 
 TEST(CabtoolTest, ExtractRecreatesStoredFoldersAndStampsTheTime) {
+    PELMORA_NEEDS_PEER_TOOLS("gcab");
     ScratchFolder temp;
     auto text = testsupport::sampleText(70000, 1);
     const std::time_t written = testsupport::localTime(2021, 6, 5, 14, 30, 12);
@@ -83,6 +86,7 @@ TEST(CabtoolTest, ExtractRecreatesStoredFoldersAndStampsTheTime) {
 }
 
 TEST(CabtoolTest, ExtractToStandardOutputWritesTheNamedMember) {
+    PELMORA_NEEDS_PEER_TOOLS("gcab");
     ScratchFolder temp;
     auto text = testsupport::sampleText(50000, 4);
     auto cab = testsupport::makeCabinet(temp.path() / "t.cab", {{"a.txt", {'x'}}, {"b.txt", text}},
@@ -93,6 +97,7 @@ TEST(CabtoolTest, ExtractToStandardOutputWritesTheNamedMember) {
 }
 
 TEST(CabtoolTest, RefusesNamesThatLeaveTheOutputFolder) {
+    PELMORA_NEEDS_PEER_TOOLS("gcab");
     ScratchFolder temp;
     auto made = testsupport::makeCabinet(temp.path() / "made.cab",
                                          {{"x1234567.txt", {'1'}},
@@ -130,6 +135,7 @@ TEST(CabtoolTest, RefusesNamesThatLeaveTheOutputFolder) {
 }
 
 TEST(CabtoolTest, DoesNotFollowALinkedFolderOutOfTheOutputFolder) {
+    PELMORA_NEEDS_PEER_TOOLS("gcab");
     ScratchFolder temp;
     auto cab = testsupport::makeCabinet(temp.path() / "t.cab", {{"sub/x.txt", {'x'}}},
                                         testsupport::CabMaker::GcabStored);
@@ -144,6 +150,7 @@ TEST(CabtoolTest, DoesNotFollowALinkedFolderOutOfTheOutputFolder) {
 
 // A linked folder is refused even where it points back inside the output folder.
 TEST(CabtoolTest, DoesNotFollowALinkedFolderThatStaysInside) {
+    PELMORA_NEEDS_PEER_TOOLS("gcab");
     ScratchFolder temp;
     auto cab = testsupport::makeCabinet(temp.path() / "t.cab", {{"sub/x.txt", {'x'}}},
                                         testsupport::CabMaker::GcabStored);
@@ -226,6 +233,7 @@ TEST(CabtoolTest, ControlCharactersInNamesAreEscapedWhenPrinted) {
 // A member that fails keeps the file it would have replaced and leaves no partial file; the
 // members before it come out.
 TEST(CabtoolTest, AFailedMemberLeavesTheExistingFileAlone) {
+    PELMORA_NEEDS_PEER_TOOLS("gcab");
     ScratchFolder temp;
     auto first = testsupport::noise(100000, 1);
     auto made = testsupport::makeCabinet(
@@ -249,6 +257,7 @@ TEST(CabtoolTest, AFailedMemberLeavesTheExistingFileAlone) {
 
 // A damaged folder costs only its own members: the pass is run again past the failed one.
 TEST(CabtoolTest, MembersOfOtherFoldersSurviveADamagedFolder) {
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     ScratchFolder temp;
     const std::string original = cabtest::corpusPath("cabd/mszip_lzx_qtm.cab");
     auto cab = cabtest::parseCabinetFile(original);
@@ -269,7 +278,8 @@ TEST(CabtoolTest, MembersOfOtherFoldersSurviveADamagedFolder) {
 
 struct FailureCase {
     const char* name;
-    std::vector<uint8_t> content;  // empty: no file at all
+    // The input's bytes, made when the test runs; nullptr: no file at all.
+    std::vector<uint8_t> (*content)();
     const char* code;
 };
 
@@ -279,7 +289,7 @@ TEST_P(CabtoolFailureTest, ExitsWithOneLineNamingFileAndCode) {
     const auto& c = GetParam();
     ScratchFolder temp;
     auto file = temp / "input.cab";
-    if (!c.content.empty()) testsupport::writeFile(file, c.content);
+    if (c.content) testsupport::writeFile(file, c.content());
     for (const char* command : {"list", "test", "extract -d out"}) {
         auto run = runCaptured("cd " + quoted(temp.path()) + " && " + cabtool(command) + " " +
                                quoted(file));
@@ -293,12 +303,18 @@ TEST_P(CabtoolFailureTest, ExitsWithOneLineNamingFileAndCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, CabtoolFailureTest,
-    ::testing::Values(
-        FailureCase{"Missing", {}, "FDIERROR_CABINET_NOT_FOUND"},
-        FailureCase{"NotACabinet", {'t', 'e', 'x', 't', '\n'}, "FDIERROR_NOT_A_CABINET"},
-        FailureCase{"CutShort",
-                    testsupport::readBytes(cabtest::corpusPath("cabd/partial_shortfile1.cab")),
-                    "FDIERROR_CORRUPT_CABINET"}),
+    ::testing::Values(FailureCase{"Missing", nullptr, "FDIERROR_CABINET_NOT_FOUND"},
+                      FailureCase{"NotACabinet",
+                                  [] {
+                                      return std::vector<uint8_t>{'t', 'e', 'x', 't', '\n'};
+                                  },
+                                  "FDIERROR_NOT_A_CABINET"},
+                      FailureCase{"CutShort",
+                                  [] {
+                                      return testsupport::readBytes(
+                                          cabtest::corpusPath("cabd/partial_shortfile1.cab"));
+                                  },
+                                  "FDIERROR_CORRUPT_CABINET"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,13 +1,17 @@
-// The shared corpus through cabtool, beside cabextract as the oracle: every file ends cleanly
-// within 5 seconds of processor time, and every well-formed cabinet extracts to exactly
-// cabextract's tree.
+// The cabinet test corpus through cabtool, beside cabextract as the oracle: every file ends
+// cleanly within 5 seconds of processor time, and every well-formed cabinet extracts to exactly
+// cabextract's tree. The tables come from the corpus list (support/corpus_files.h): listing the
+// tests reads no file and runs no tool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "support/cab_reader.h"
+#include "support/corpus_files.h"
 #include "support/files.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 
@@ -17,19 +21,6 @@ namespace {
 
 using testsupport::shellQuote;
 namespace fs = std::filesystem;
-
-std::vector<std::string> corpusFiles() {
-    std::vector<std::string> files;
-    for (const char* folder : {"cabd", "large"}) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(cabtest::corpusPath(folder), ec)) {
-            if (entry.path().extension() == ".cab")
-                files.push_back(std::string(folder) + "/" + entry.path().filename().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 // Cabinets that only a searching reader finds: they sit behind other bytes, so a reader that
 // takes a cabinet from its first byte (as this library and the platform's do) rightly refuses
@@ -44,16 +35,31 @@ bool isSetPart(const std::string& file) {
     return file.find("/multi_basic_pt") != std::string::npos;
 }
 
-// Well-formed is what cabextract accepts.
+// Every corpus file, by name.
+std::vector<std::string> corpusFiles() {
+    std::vector<std::string> files;
+    for (const cabtest::CorpusFile& file : cabtest::kCorpusFiles) files.push_back(file.path);
+    return files;
+}
+
+// The well-formed cabinets that a reader can take on their own, by name.
 std::vector<std::string> wellFormedCorpus() {
     std::vector<std::string> files;
-    for (const auto& file : corpusFiles()) {
-        if (isEmbeddedCabinet(file) || isSetPart(file)) continue;
-        std::string command =
-            "cabextract -q -t " + shellQuote(cabtest::corpusPath(file)) + " >/dev/null 2>&1";
-        if (testsupport::runShell(command) == 0) files.push_back(file);
+    for (const cabtest::CorpusFile& file : cabtest::kCorpusFiles) {
+        if (file.wellFormed && !isEmbeddedCabinet(file.path) && !isSetPart(file.path))
+            files.push_back(file.path);
     }
     return files;
+}
+
+// The path of a corpus file; fails the test, naming the file, when it is not there.
+std::string existingCorpusFile(const std::string& relative) {
+    const std::string path = cabtest::corpusPath(relative);
+    if (!fs::is_regular_file(path)) {
+        ADD_FAILURE() << "corpus file missing: " << path;
+        return {};
+    }
+    return path;
 }
 
 std::string testName(const ::testing::TestParamInfo<std::string>& info) {
@@ -85,7 +91,8 @@ TEST(CorpusCpuLimitTest, StopsAToolThatKeepsTheProcessorBusy) {
 }
 
 TEST_P(CorpusRobustnessTest, TestEndsCleanlyWithinFiveSecondsOfProcessorTime) {
-    const std::string path = cabtest::corpusPath(GetParam());
+    const std::string path = existingCorpusFile(GetParam());
+    if (path.empty()) return;
     auto run = testsupport::runCaptured(withCpuLimit(cabtool("test " + shellQuote(path))), 120);
     ASSERT_TRUE(run.status == 0 || run.status == 1)
         << "status " << run.status
@@ -101,14 +108,49 @@ TEST_P(CorpusRobustnessTest, TestEndsCleanlyWithinFiveSecondsOfProcessorTime) {
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRobustnessTest, ::testing::ValuesIn(corpusFiles()),
                          testName);
 
+// The list names every cabinet of the corpus folders and nothing else: a file added to the
+// folders gets its tests, a file gone from them fails.
+TEST(CorpusListTest, NamesEveryCabinetOfTheCorpusFolders) {
+    const fs::path root = cabtest::corpusPath("");
+    ASSERT_TRUE(fs::is_directory(root)) << "corpus folder missing: " << root;
+    std::vector<std::string> found;
+    for (const auto& file : testsupport::filesUnder(root)) {
+        if (file.ends_with(".cab")) found.push_back(file);
+    }
+    std::vector<std::string> listed = corpusFiles();
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> unlisted, missing;
+    std::set_difference(found.begin(), found.end(), listed.begin(), listed.end(),
+                        std::back_inserter(unlisted));
+    std::set_difference(listed.begin(), listed.end(), found.begin(), found.end(),
+                        std::back_inserter(missing));
+    EXPECT_EQ(unlisted, std::vector<std::string>{}) << "in the folders, not in the list";
+    EXPECT_EQ(missing, std::vector<std::string>{}) << "in the list, not in the folders";
+}
+
+// Each file's mark is the oracle's verdict, taken once, when this test runs.
+TEST(CorpusListTest, MarksWhatCabextractAccepts) {
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
+    for (const cabtest::CorpusFile& file : cabtest::kCorpusFiles) {
+        const std::string path = existingCorpusFile(file.path);
+        if (path.empty()) continue;
+        const int status =
+            testsupport::runShell("cabextract -q -t " + shellQuote(path) + " >/dev/null 2>&1");
+        EXPECT_EQ(status == 0, file.wellFormed) << file.path << ": cabextract status " << status;
+    }
+}
+
 class CorpusDifferentialTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusDifferentialTest, ExtractsWhatCabextractExtracts) {
-    const std::string path = cabtest::corpusPath(GetParam());
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
+    const std::string path = existingCorpusFile(GetParam());
+    if (path.empty()) return;
     ScratchFolder temp;
     auto peer = testsupport::runCaptured(
         "cabextract -q -d " + shellQuote((temp / "peer").string()) + " " + shellQuote(path));
-    ASSERT_EQ(peer.status, 0) << peer.err;
+    ASSERT_EQ(peer.status, 0) << "the corpus list calls it well-formed, cabextract refuses it\n"
+                              << peer.err;
     auto ours = testsupport::runCaptured(
         cabtool("extract -d " + shellQuote((temp / "ours").string()) + " " + shellQuote(path)));
     ASSERT_EQ(ours.status, 0) << ours.err;
@@ -123,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusDifferentialTest, ::testing::ValuesIn(wel
 // The five-part set under the names its parts give each other, one of them in other letter
 // case as a set copied from Windows may be.
 TEST(CorpusSetTest, ExtractsTheWholeSetFromItsFirstCabinet) {
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     ScratchFolder temp;
     for (int i = 1; i <= 5; ++i) {
         std::string n = std::to_string(i);

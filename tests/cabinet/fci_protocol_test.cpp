@@ -12,6 +12,7 @@
 #include "support/cabinet_library.h"
 #include "support/fci_harness.h"
 #include "support/files.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/scratch_folder.h"
@@ -165,6 +166,7 @@ TEST(FciProtocol, FlushWithoutMembersWritesOneEmptyCabinet) {
     EXPECT_EQ(cab.header.fileCount, 0);
     EXPECT_EQ(cab.header.folderCount, 0);
 #ifndef _WIN32  // the peer tools are Linux programs
+    PELMORA_NEEDS_PEER_TOOLS("7zz");
     const auto tested = testsupport::runCaptured("7zz t '" + fci.cabinetsOpened[0] + "'");
     EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
 #endif
@@ -192,6 +194,7 @@ TEST(FciProtocol, FlushWithNextCabinetContinuesTheSet) {
     EXPECT_EQ(second.header.cabinetIndex, 1);
     EXPECT_EQ(second.header.setID, first.header.setID);
 #ifndef _WIN32  // the peer tools are Linux programs
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     const auto tested = testsupport::runCaptured("cabextract -t '" + fci.cabinetsOpened[0] + "'");
     EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
     EXPECT_NE(tested.out.find("two.bin  OK"), std::string::npos) << tested.out;
@@ -228,6 +231,7 @@ TEST_P(FciReserveTest, PeersReadCabinetsWithReservedAreas) {
         EXPECT_LE(cab.bytes.size(), 50000u);
     }
 #ifndef _WIN32  // the peer tools are Linux programs
+    PELMORA_NEEDS_PEER_TOOLS("cabextract", "7zz");
     const std::string first = fci.cabinetsOpened[0];
     for (const std::string& command :
          {"cabextract -t '" + first + "'", "7zz t '" + first + "'",

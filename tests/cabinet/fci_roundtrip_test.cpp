@@ -12,6 +12,7 @@
 #include "support/cab_reader.h"
 #include "support/fci_harness.h"
 #include "support/files.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/scratch_folder.h"
@@ -124,11 +125,12 @@ TEST_P(FciRoundTripTest, PeersExtractExactlyTheInput) {
 
     // Each reader tests the set, then extracts it from its first cabinet into a folder of its
     // own: {name, test command, extract command}; "%C" is the first cabinet, "%D" the folder.
+    // Our own cabtool first: a peer tool that is missing ends the test after it.
     const std::string cabtool = std::string(PELMORA_BINARY_DIR) + "/bin/cabtool";
     const std::vector<std::array<std::string, 3>> readers = {
+        {"cabtool", cabtool + " test '%C'", cabtool + " extract -d '%D' '%C'"},
         {"cabextract", "cabextract -t '%C'", "cabextract -q -d '%D' '%C'"},
         {"7zz", "7zz t '%C'", "7zz x -y -o'%D' '%C'"},
-        {"cabtool", cabtool + " test '%C'", cabtool + " extract -d '%D' '%C'"},
     };
     auto expand = [&](std::string command, const std::string& folder) {
         for (auto [key, value] : {std::pair{"%C", cabinets.front()}, std::pair{"%D", folder}}) {
@@ -139,6 +141,7 @@ TEST_P(FciRoundTripTest, PeersExtractExactlyTheInput) {
         return command;
     };
     for (const auto& [name, test, extract] : readers) {
+        if (name != "cabtool") PELMORA_NEEDS_PEER_TOOLS(name.c_str());
         std::string folder = dir.file("out-" + name);
         for (const std::string& command : {expand(test, folder), expand(extract, folder)}) {
             const auto run = testsupport::runCaptured(command);

@@ -12,6 +12,7 @@
 #include "support/cabinet_maker.h"
 #include "support/files.h"
 #include "support/memory_fdi.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/scratch_folder.h"
@@ -70,6 +71,7 @@ TEST(FdiCopyTest, OffersMembersInStoredOrderAndWritesTheirBytes) {
                   fdintCABINET_INFO, fdintCOPY_FILE, fdintCLOSE_FILE_INFO, fdintCOPY_FILE,
                   fdintCLOSE_FILE_INFO, fdintCOPY_FILE, fdintCLOSE_FILE_INFO}));
     EXPECT_EQ(h.events[0].psz3, "in/");
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     const std::string path = cabtest::corpusPath("cabd/mszip_lzx_qtm.cab");
     for (const char* member : {"mszip.txt", "lzx.txt", "qtm.txt"}) {
         EXPECT_EQ(h.outputs[member], cabextractMember(path, member)) << member;
@@ -78,6 +80,7 @@ TEST(FdiCopyTest, OffersMembersInStoredOrderAndWritesTheirBytes) {
 }
 
 TEST(FdiCopyTest, SkippedMembersAreNotDecoded) {
+    PELMORA_NEEDS_PEER_TOOLS("gcab");
     ScratchFolder temp;
     auto path = testsupport::makeCabinet(temp.path() / "skip.cab",
                                          {{"first.bin", testsupport::noise(300000, 1)},
@@ -181,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A block's reserved area is not part of its checksum: cabextract, the oracle, accepts the
 // checksum taken over the data and refuses the one that takes the reserved area in.
 TEST(FdiCopyTest, DataBlockChecksumsLeaveTheReservedAreaOut) {
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     auto cab = cabtest::parseCabinetFile(cabtest::corpusPath("cabd/reserve_--D.cab"));
     ASSERT_GT(cab.header.dataReserveSize, 0);
     const size_t block = cab.folders[0].dataOffset;
@@ -316,6 +320,7 @@ protected:
 };
 
 TEST_F(FdiSetTest, FollowsMembersIntoTheNextCabinets) {
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     ASSERT_TRUE(h.copy("cabd_multi_basic_pt1.cab", "set/"));
     std::vector<std::pair<FDINotificationType, std::string>> seen;
     for (const auto& e : h.events) seen.emplace_back(e.type, e.psz1);
@@ -388,6 +393,7 @@ TEST_F(FdiSetTest, ACabinetOutOfSequenceIsTheWrongCabinet) {
 }
 
 TEST_F(FdiSetTest, TheHandlerMayPointToAnotherFolder) {
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     for (int i = 2; i <= 5; ++i) {
         std::string n = "cabd_multi_basic_pt" + std::to_string(i) + ".cab";
         h.files["other/" + n] = h.files["set/" + n];
@@ -409,6 +415,7 @@ TEST_F(FdiSetTest, TheHandlerMayPointToAnotherFolder) {
 class FdiResumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        PELMORA_NEEDS_PEER_TOOLS("gcab");
         for (int i = 0; i < kMembers; ++i)
             members.push_back(
                 {"member" + std::to_string(i) + ".bin", testsupport::noise(100000, i)});

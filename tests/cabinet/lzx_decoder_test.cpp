@@ -12,6 +12,7 @@
 #include "support/decoder_harness.h"
 #include "support/folder_blocks.h"
 #include "support/lzx_test_stream.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 #include "support/test_allocator.h"
@@ -42,6 +43,7 @@ struct CorpusCase {
 class LzxCorpusTest : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(LzxCorpusTest, FolderMatchesCabextract) {
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     const std::string cab = kCorpus + GetParam().cabinet;
     const auto typed = readTypedFolder(cab, tcompTYPE_LZX);
     ASSERT_TRUE(typed.decoder);
@@ -173,10 +175,12 @@ TEST_P(LzxStreamTest, DecodesLikeCabextract) {
     const auto blocks = stream.blocks();
     ASSERT_EQ(stream.outputSize(), intended.size());
 
-    EXPECT_TRUE(cabextractOutput(c.windowBits, blocks) == intended);
     std::vector<uint8_t> decoded;
     ASSERT_TRUE(decodeBlocks(c.windowBits, blocks, decoded));
     EXPECT_TRUE(decoded == intended);
+    // The peer confirms that the stream means what the test intends.
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
+    EXPECT_TRUE(cabextractOutput(c.windowBits, blocks) == intended);
 }
 
 // Every match length band, the three repeated offsets and offsets up to the window's reach.
@@ -264,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
 // of a frame (left alone), sent as stored bytes under a stream header that asks for the
 // translation to be undone. cabextract is the judge of the result.
 TEST(LzxDecoderTest, UndoesCallTranslationLikeCabextract) {
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     constexpr unsigned kWindowBits = 16;
     std::vector<uint8_t> raw = randomBytes(3 * 32768 + 500, 6);
     auto call = [&](size_t at, uint32_t value) {

@@ -17,6 +17,7 @@
 #include "support/fci_harness.h"
 #include "support/files.h"
 #include "support/lzx_test_support.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/scratch_folder.h"
@@ -177,6 +178,7 @@ TEST_P(LzxEncoderRoundTrip, PeersExtractTheCabinet) {
     ASSERT_EQ(fci.cabinetsOpened.size(), 1u);
     const std::string cab = fci.cabinetsOpened.front();
 
+    PELMORA_NEEDS_PEER_TOOLS("cabextract", "7zz");
     const auto tested = testsupport::runCaptured("cabextract -t '" + cab + "'");
     EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
     const auto extracted =

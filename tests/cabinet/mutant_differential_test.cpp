@@ -23,6 +23,7 @@
 #include "support/cabinet_maker.h"
 #include "support/files.h"
 #include "support/memory_fdi.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/sample_bytes.h"
 #include "support/scratch_folder.h"
@@ -40,12 +41,6 @@ struct SeedCabinet {
     std::string name;
     std::vector<uint8_t> bytes;
 };
-
-bool havePeers() {
-    return testsupport::runShell(
-               "command -v cabextract >/dev/null && command -v 7zz >/dev/null && "
-               "command -v gcab >/dev/null") == 0;
-}
 
 // Two members per cabinet, a text and a noise one, so damage to one leaves the other to check.
 std::vector<SeedCabinet> seedCabinets(const ScratchFolder& temp) {
@@ -145,7 +140,7 @@ PeerResult ours(cabtest::FdiHarness& h, const std::string& member) {
 }
 
 TEST(MutantDifferentialTest, WhatBothPeersCallDamagedFailsHereToo) {
-    if (!havePeers()) GTEST_SKIP() << "cabextract, 7zz or gcab is missing";
+    PELMORA_NEEDS_PEER_TOOLS("cabextract", "7zz", "gcab");
     ScratchFolder temp;
     std::mt19937 random(20240611);
     int mutants = 0, refusedHere = 0, changedHere = 0;

@@ -10,6 +10,7 @@
 #include "support/cabinet_image.h"
 #include "support/decoder_harness.h"
 #include "support/folder_blocks.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/quantum_test_encoder.h"
 #include "support/scratch_folder.h"
@@ -35,6 +36,7 @@ TEST(QuantumDecoderTest, CorpusFolderMatchesCabextract) {
     std::vector<uint8_t> decoded;
     ASSERT_TRUE(decodeFolder(*typed.decoder, *typed.folder, decoded));
 
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     const auto peer = testsupport::runCaptured("cabextract -q -p -F qtm.txt " + shellQuote(cab));
     ASSERT_EQ(peer.status, 0) << peer.err;
     const auto expected = peer.outBytes();
@@ -101,6 +103,7 @@ TEST_P(QuantumRoundTripTest, DecodesWhatCabextractDecodes) {
     folder.compression = quantumCompression(windowBits);
     folder.blocks = testing::quantumEncode(data, windowBits);
 
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     ScratchFolder temp;
     std::string cab =
         temp.writeFile("round.cab", cabinetImage(folder.blocks, folder.compression, "data.bin"));
@@ -207,6 +210,7 @@ TEST_P(QuantumTokenStreamTest, DecodesSoundStreamsAndRefusesTheOthers) {
     ASSERT_EQ(ok, c.sound);
     if (!c.sound) return;
 
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     ScratchFolder temp;
     std::string cab =
         temp.writeFile("edge.cab", cabinetImage(folder.blocks, folder.compression, "data.bin"));

@@ -185,11 +185,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "--spotlight takes no option but -q"}),
     [](const auto& info) { return std::string(info.param.title); });
 
-TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
-    EXPECT_EQ(ParseCommandLine(words({"-x", "--help"})).Action, TCliAction::caUsageError);
-    EXPECT_EQ(ParseCommandLine(words({"A", "--help"})).Action, TCliAction::caHelp);
-    EXPECT_EQ(ParseCommandLine(words({"--version"})).Action, TCliAction::caVersion);
-    EXPECT_NE(HelpText().find(kUsageLine), std::string::npos);
+// --help and --version answer as soon as they are read: no pack is needed, and nothing that
+// would only be found wrong at the end (a missing pack, options that do not go together) or
+// that follows them stops them. A wrong word before them is reported as it is met, and after
+// "--" they are the names of packs.
+struct AnswerCase {
+    const char* title;
+    std::vector<const char*> args;
+    TCliAction action;
+};
+
+class HelpAndVersion : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(HelpAndVersion, AnswerWhateverElseTheCommandLineHolds) {
+    const AnswerCase& c = GetParam();
+    const TParsedCommandLine parsed = ParseCommandLine(words(c.args));
+    EXPECT_EQ(parsed.Action, c.action) << parsed.Error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HelpAndVersion,
+    ::testing::Values(
+        AnswerCase{"HelpAlone", {"--help"}, TCliAction::caHelp},
+        AnswerCase{"VersionAlone", {"--version"}, TCliAction::caVersion},
+        AnswerCase{"HelpAfterAPack", {"A", "--help"}, TCliAction::caHelp},
+        AnswerCase{"HelpWithMaskAndAll", {"-a", "-m", "*.bmp", "--help"}, TCliAction::caHelp},
+        AnswerCase{
+            "VersionWithListAndBackgrounds", {"-b", "-l", "--version"}, TCliAction::caVersion},
+        AnswerCase{"HelpWithSpotlightAndAPack", {"--spotlight", "A", "--help"}, TCliAction::caHelp},
+        AnswerCase{"HelpBeforeAWrongOption", {"--help", "-x"}, TCliAction::caHelp},
+        AnswerCase{"FirstOfTheTwoAnswers", {"--version", "--help"}, TCliAction::caVersion},
+        AnswerCase{"WrongOptionBeforeHelp", {"-x", "--help"}, TCliAction::caUsageError},
+        AnswerCase{"HelpAfterTheEndOfOptions", {"--", "--help"}, TCliAction::caRun}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(CommandLine, HelpStartsWithTheUsage) {
+    EXPECT_TRUE(HelpText().starts_with(kUsageLine)) << HelpText();
 }
 
 }  // namespace

@@ -15,18 +15,29 @@ namespace fs = std::filesystem;
 using clitest::runExtract;
 using testsupport::CabMember;
 using testsupport::filesUnder;
+using testsupport::localTime;
 using testsupport::makeCabinet;
 using testsupport::readFile;
 using testsupport::ScratchFolder;
 using testsupport::writeFile;
 
-// A theme pack as Windows writes them, with an odd member or two.
+// A theme pack as Windows writes them, with an odd member or two. The members carry their own
+// times, so that what the program shows of them does not depend on the machine's clock.
 const std::vector<CabMember> kAutumn = {
-    {"Autumn.theme", "[Theme]\nDisplayName=Autumn\n"},
-    {"DesktopBackground/img1.jpg", "first picture"},
-    {"DesktopBackground/img2.PNG", "second picture"},
-    {"DesktopBackground/deeper/IMG3.JPG", "third picture"},
+    {"Autumn.theme", "[Theme]\nDisplayName=Autumn\n", localTime(2020, 3, 4, 5, 6, 8)},
+    {"DesktopBackground/img1.jpg", "first picture", localTime(2019, 10, 1, 8, 30, 0)},
+    {"DesktopBackground/img2.PNG", "second picture", localTime(2020, 1, 1, 12, 0, 0)},
+    {"DesktopBackground/deeper/IMG3.JPG", "third picture", localTime(2021, 11, 30, 23, 59, 58)},
 };
+
+// The content of the kAutumn member a file was extracted from, by the file's bare name.
+std::string autumnContent(const fs::path& file) {
+    for (const CabMember& member : kAutumn) {
+        if (fs::path(member.storedName).filename() == file.filename()) return member.content;
+    }
+    ADD_FAILURE() << "no member of that name: " << file;
+    return {};
+}
 
 struct ExtractCase {
     const char* title;
@@ -49,9 +60,8 @@ TEST_P(ExtractAutumn, WritesTheSelectedMembers) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "") << "no bar without a terminal, and no failure";
     EXPECT_EQ(filesUnder(scratch / c.folder), c.expected);
-    if (c.expected.empty()) return;
-    const std::string last = c.expected.back();
-    EXPECT_FALSE(readFile(scratch / c.folder / last).empty());
+    for (const std::string& file : c.expected)
+        EXPECT_EQ(readFile(scratch / c.folder / file), autumnContent(file)) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,16 +171,15 @@ TEST(PelmoraExtract, ListsMembersWithoutWritingAnything) {
     makeCabinet(scratch / "Autumn.themepack", kAutumn);
     const auto result = runExtract({"-l", "Autumn.themepack"}, scratch.path());
     EXPECT_EQ(result.status, 0) << result.err;
-    for (const CabMember& member : kAutumn) {
-        std::string stored = member.storedName;
-        std::replace(stored.begin(), stored.end(), '/', '\\');
-        const std::string size = std::to_string(member.content.size());
-        EXPECT_NE(result.out.find(size + "  "), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find("  " + stored + "\n"), std::string::npos) << result.out;
-    }
-    // The theme's name, then one line per member.
-    EXPECT_TRUE(result.out.starts_with("Autumn.themepack: Autumn\n")) << result.out;
-    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 5);
+    // The theme's name, then one line per member in stored order: size, local date and time,
+    // stored name.
+    EXPECT_EQ(result.out,
+              "Autumn.themepack: Autumn\n"
+              "        27  2020-03-04 05:06:08  Autumn.theme\n"
+              "        13  2019-10-01 08:30:00  DesktopBackground\\img1.jpg\n"
+              "        14  2020-01-01 12:00:00  DesktopBackground\\img2.PNG\n"
+              "        13  2021-11-30 23:59:58  DesktopBackground\\deeper\\IMG3.JPG\n");
+    EXPECT_EQ(result.err, "");
     EXPECT_FALSE(fs::exists(scratch / "Autumn"));
 }
 
@@ -241,6 +250,48 @@ TEST(PelmoraExtract, StoredFoldersAreNotFollowedThroughLinks) {
     EXPECT_TRUE(fs::is_empty(scratch / "elsewhere"));
     EXPECT_EQ(readFile(scratch / "Autumn" / "Autumn.theme"), kAutumn[0].content);
 }
+
+// A member whose own file exists as a symbolic link replaces the link: the file the link points
+// to, beside the target or anywhere else, keeps its bytes, and a dangling link makes no file
+// where it points.
+struct LinkedFileCase {
+    const char* title;
+    std::vector<std::string> options;
+    std::string linked;    // the member's file, relative to the pack's folder, made a link
+    std::string dangling;  // another member's file, made a link to nowhere
+};
+
+class MemberOverALink : public ::testing::TestWithParam<LinkedFileCase> {};
+
+TEST_P(MemberOverALink, ReplacesTheLinkNotWhatItPointsTo) {
+    const LinkedFileCase& c = GetParam();
+    ScratchFolder scratch;
+    makeCabinet(scratch / "Autumn.themepack", kAutumn);
+    writeFile(scratch / "elsewhere" / "precious.jpg", "the user's own picture");
+    fs::create_directories((scratch / "Autumn" / c.linked).parent_path());
+    fs::create_symlink(scratch / "elsewhere" / "precious.jpg", scratch / "Autumn" / c.linked);
+    fs::create_symlink(scratch / "elsewhere" / "nowhere.jpg", scratch / "Autumn" / c.dangling);
+    std::vector<std::string> args = c.options;
+    args.push_back("Autumn.themepack");
+
+    const auto result = runExtract(args, scratch.path());
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(scratch / "elsewhere" / "precious.jpg"), "the user's own picture");
+    EXPECT_EQ(filesUnder(scratch / "elsewhere"), std::vector<std::string>{"precious.jpg"});
+    for (const std::string& file : {c.linked, c.dangling}) {
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(scratch / "Autumn" / file))) << file;
+        EXPECT_EQ(readFile(scratch / "Autumn" / file), autumnContent(file)) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, MemberOverALink,
+                         ::testing::Values(LinkedFileCase{"BareNames", {}, "img1.jpg", "img2.PNG"},
+                                           LinkedFileCase{"StoredFolders",
+                                                          {"-p"},
+                                                          "DesktopBackground/deeper/IMG3.JPG",
+                                                          "DesktopBackground/img1.jpg"}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 // The sample pack that comes with the sources gives the three pictures its README names.
 TEST(PelmoraExtract, TheSamplePackGivesItsThreePictures) {

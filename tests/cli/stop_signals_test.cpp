@@ -1,16 +1,21 @@
 // pelmora-extract stopped while it writes a large member: by Ctrl-C, a terminal hanging up, a
-// termination request, or killed outright. No partial file may remain, and the program ends
-// as the signal ends a program, so that the shell reports the usual status.
+// termination request, killed outright, or by a second Ctrl-C while it stops. No partial file
+// may remain, and the program ends as the signal ends a program, so that the shell reports the
+// usual status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -36,14 +41,20 @@ long long bytesWritten(pid_t pid) {
     return -1;
 }
 
-// Starts pelmora-extract on the pack, its output into files beside the pack.
-pid_t startExtract(const fs::path& pack) {
+// Starts pelmora-extract on the pack, its output into files beside the pack (its standard error
+// into errorOutput instead where that is given).
+pid_t startExtract(const fs::path& pack, int errorOutput = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string out = (pack.parent_path() / ".stdout").string();
     const std::string err = (pack.parent_path() / ".stderr").string();
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errorOutput >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, errorOutput, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
     const std::string program = PELMORA_BINARY_DIR "/bin/pelmora-extract";
     std::string packArg = pack.string();
     char* argv[] = {const_cast<char*>(program.c_str()), packArg.data(), nullptr};
@@ -62,6 +73,27 @@ std::vector<std::string> entriesUnder(const fs::path& folder) {
     return names;
 }
 
+// Whether the folder's file system offers files without a name (O_TMPFILE: ext4, XFS, Btrfs,
+// tmpfs do; overlayfs before Linux 6.6 and NFS do not).
+bool offersFilesWithoutAName(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+// Waits until the process writes the one member at full pace: well past the pack's own size.
+::testing::AssertionResult memberIsBeingWritten(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long long written = 0;
+    while ((written = bytesWritten(pid)) >= 0 && written < (8 << 20) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (written >= 8 << 20) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the member was never being written";
+}
+
 struct SignalCase {
     const char* name;
     int signalNumber;
@@ -73,19 +105,15 @@ class StopSignalTest : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(StopSignalTest, MidMemberLeavesNoPartialFile) {
     const SignalCase& c = GetParam();
     ScratchFolder scratch;
+    if (!c.caught && !offersFilesWithoutAName(scratch.path()))
+        GTEST_SKIP() << "the file system of " << scratch.path()
+                     << " has no files without a name (O_TMPFILE): a process killed outright "
+                        "leaves its unfinished member's temporary file there";
     const fs::path pack = scratch / "Zeros.themepack";
     clitest::makeZeroPack(pack, 1, 32768);  // one member of 1 GB
     const pid_t pid = startExtract(pack);
     ASSERT_GT(pid, 0);
-
-    // Waits until the member is being written: well past the pack's own size.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    long long written = 0;
-    while ((written = bytesWritten(pid)) >= 0 && written < (8 << 20) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_GE(written, 8 << 20) << "the member was never being written";
+    ASSERT_TRUE(memberIsBeingWritten(pid));
     ASSERT_EQ(::kill(pid, c.signalNumber), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -110,5 +138,97 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                                            // keeps the folder clean.
                                            SignalCase{"Kill", SIGKILL, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A child process that the test ends outright and reaps if the test stops before it did.
+class RunningChild {
+public:
+    explicit RunningChild(pid_t pid) : FPid(pid) {}
+    ~RunningChild() {
+        if (FPid <= 0) return;
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
+    }
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+
+    // Its wait status once it has ended, or nothing while it still runs after the limit (a
+    // guard against a test that would wait for ever, not a measure of speed).
+    std::optional<int> waitUpTo(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(FPid, &status, WNOHANG) != FPid) {
+            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        FPid = -1;
+        return status;
+    }
+
+private:
+    pid_t FPid;
+};
+
+// Fills the pipe, so that a write to it blocks until somebody reads.
+bool fillPipe(int writeEnd) {
+    const int flags = ::fcntl(writeEnd, F_GETFL);
+    if (flags < 0 || ::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    const std::string block(4096, 'x');
+    while (::write(writeEnd, block.data(), block.size()) > 0) {
+    }
+    const bool full = errno == EAGAIN;
+    // The flag belongs to the pipe's end itself, which the child shares: it must block there.
+    return ::fcntl(writeEnd, F_SETFL, flags) == 0 && full;
+}
+
+// Waits until the process waits in a write to its standard error.
+::testing::AssertionResult blockedWritingStandardError(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string line;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+        std::getline(syscall, line);
+        std::istringstream fields(line);
+        long number = -1;
+        std::string descriptor;
+        if (fields >> number >> descriptor && (number == SYS_write || number == SYS_writev) &&
+            descriptor == "0x2")
+            return ::testing::AssertionSuccess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ::testing::AssertionFailure()
+           << "the program never came to report the stop; last system call: " << line;
+}
+
+// A second Ctrl-C ends the program on the spot, even while its clean stop after the first is
+// held up: here its report of the stop goes to a pipe that is full and never read, as to a
+// terminal that takes no more output.
+TEST(SecondStopSignalTest, EndsTheProgramWhileItsCleanStopIsHeldUp) {
+    ScratchFolder scratch;
+    const fs::path pack = scratch / "Zeros.themepack";
+    clitest::makeZeroPack(pack, 1, 32768);  // one member of 1 GB
+    int errorPipe[2];
+    ASSERT_EQ(::pipe2(errorPipe, O_CLOEXEC), 0);
+    struct CloseOnExit {
+        int fd;
+        ~CloseOnExit() { ::close(fd); }
+    } readEnd{errorPipe[0]};
+    const bool filled = fillPipe(errorPipe[1]);
+    const pid_t pid = filled ? startExtract(pack, errorPipe[1]) : -1;
+    ::close(errorPipe[1]);
+    ASSERT_TRUE(filled) << "the pipe could not be filled";
+    ASSERT_GT(pid, 0);
+    RunningChild child(pid);
+
+    ASSERT_TRUE(memberIsBeingWritten(pid));
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    ASSERT_TRUE(blockedWritingStandardError(pid));
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+
+    const std::optional<int> status = child.waitUpTo(std::chrono::seconds(30));
+    ASSERT_TRUE(status) << "the second Ctrl-C left the program running";
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "exit status " << WEXITSTATUS(*status);
+    EXPECT_EQ(WTERMSIG(*status), SIGINT);
+    EXPECT_EQ(entriesUnder(scratch / "Zeros"), std::vector<std::string>{});
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "support/files.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +87,9 @@ std::vector<CabMember> themePackMembers() {
 
 fs::path makeCabinet(const fs::path& cabinet, const std::vector<CabMember>& members,
                      CabMaker maker) {
+    // A test that did not ask for the tool first still fails naming what is missing.
+    const std::string missing = missingPeerTools({peerToolOf(maker)});
+    if (!missing.empty()) throw std::runtime_error("cannot make a cabinet: " + missing);
     // The staging folder goes whatever happens: tests list the folders they write into.
     const fs::path staging = cabinet.parent_path() / (".staging-" + cabinet.filename().string());
     std::string command = makerCommand(maker, fs::absolute(cabinet));

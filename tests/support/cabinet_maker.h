@@ -33,7 +33,7 @@ const char* makerName(CabMaker maker);
 
 // Writes the members into a staging folder beside the cabinet, lets the maker pack them into
 // one folder of the cabinet, removes the staging folder and answers the cabinet's path. Throws,
-// naming the command, when the tool is missing or refuses.
+// naming the tool when it is missing (see peer_tools.h) and the command when it refuses.
 std::filesystem::path makeCabinet(const std::filesystem::path& cabinet,
                                   const std::vector<CabMember>& members,
                                   CabMaker maker = CabMaker::CabtoolLzx);

@@ -18,9 +18,11 @@
 #include "support/file_state.h"
 #include "support/file_table_order.h"
 #include "support/files.h"
+#include "support/peer_tools.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 #include "util/errors.h"
+#include "util/utf16_text.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -57,8 +59,12 @@ std::size_t entriesIn(const fs::path& folder) {
 
 class CabArchiveByMakerTest : public ::testing::TestWithParam<CabMaker> {
 protected:
+    void SetUp() override {
+        PELMORA_NEEDS_PEER_TOOLS(peerToolOf(GetParam()));
+        pack = makeCabinet(folder.path() / "Autumn.themepack", themePackMembers(), GetParam());
+    }
     ScratchFolder folder;
-    fs::path pack = makeCabinet(folder.path() / "Autumn.themepack", themePackMembers(), GetParam());
+    fs::path pack;
 };
 
 TEST_P(CabArchiveByMakerTest, ListsMembersAndCabinetFacts) {
@@ -132,6 +138,7 @@ protected:
 };
 
 TEST_F(CabArchiveTest, NonAsciiNamesDecodeByTheUtf8Flag) {
+    PELMORA_NEEDS_PEER_TOOLS(peerToolOf(CabMaker::GcabStored));
     // gcab stores a non-ASCII name as UTF-8 and sets the flag; the same bytes without the flag
     // are read in the narrow code page.
     fs::path cabinet = makeCabinet(folder.path() / "names.cab",
@@ -162,6 +169,7 @@ TEST_F(CabArchiveTest, NonAsciiNamesDecodeByTheUtf8Flag) {
 }
 
 TEST_F(CabArchiveTest, ReadOnlyMemberYieldsAReadOnlyFileThatASecondRunReplaces) {
+    PELMORA_NEEDS_PEER_TOOLS(peerToolOf(CabMaker::GcabMszip));
     fs::path cabinet =
         makeCabinet(folder.path() / "ro.cab",
                     {{"locked.jpg", "data", localTime(2020, 1, 1, 0, 0, 0)}}, CabMaker::GcabMszip);
@@ -190,6 +198,7 @@ TEST_F(CabArchiveTest, ReadOnlyMemberYieldsAReadOnlyFileThatASecondRunReplaces) 
 }
 
 TEST_F(CabArchiveTest, DamagedMemberLeavesTheOlderFileAndNoPartialOne) {
+    PELMORA_NEEDS_PEER_TOOLS(peerToolOf(CabMaker::GcabMszip));
     std::string big(200000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 31 + i / 7) % 256);
     fs::path cabinet =
@@ -408,6 +417,7 @@ TEST_P(CabWriterTest, BuildsACabinetThatReadsBack) {
 #ifndef _WIN32
     // On Windows the peer tool is missing; there the reading back below goes through the
     // platform's cabinet.dll, a reader we did not write, in one of the two runs.
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     ASSERT_EQ(runShell("cabextract -q -d '" + (folder / "peer").string() + "' '" +
                        cabinet.string() + "' >/dev/null"),
               0);
@@ -416,14 +426,17 @@ TEST_P(CabWriterTest, BuildsACabinetThatReadsBack) {
 
     OpenCabinet back(cabinet);
     back.archive.Load();
-    ASSERT_EQ(back.archive.Count(), 2);
-    for (int32_t i = 0; i < 2; ++i) {
-        TAbCabItem* item = back.archive[i];
-        bool ascii = item->FileName() == u"img1.jpg";
-        EXPECT_TRUE(ascii || item->FileName() == u"Caf\u00E9.png");
-        // Only a name with a character beyond ASCII carries the UTF-8 flag.
-        EXPECT_EQ((item->ExternalFileAttributes() & 0x80) != 0, !ascii);
+    // Each file once, by name; only the name with a character beyond ASCII carries the UTF-8
+    // flag.
+    std::map<std::u16string, bool> utf8Flags;
+    for (int32_t i = 0; i < back.archive.Count(); ++i) {
+        const TAbCabItem* item = back.archive[i];
+        EXPECT_TRUE(
+            utf8Flags.emplace(item->FileName(), item->ExternalFileAttributes() & 0x80).second)
+            << "stored twice: " << utf16ToUtf8(item->FileName());
     }
+    EXPECT_EQ(utf8Flags,
+              (std::map<std::u16string, bool>{{u"Caf\u00E9.png", true}, {u"img1.jpg", false}}));
     fs::create_directory(folder / "back");
     back.archive.SetBaseDirectory(u16(folder / "back"));
     back.archive.ExtractFiles(u"img1.jpg");
@@ -437,6 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Compression, CabWriterTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(CabWriterModeTest, AddingToAnArchiveOpenedForReadingIsReported) {
+    PELMORA_NEEDS_PEER_TOOLS(peerToolOf(CabMaker::GcabStored));
     ScratchFolder folder;
     fs::path pack = makeCabinet(folder.path() / "p.cab", themePackMembers(), CabMaker::GcabStored);
     writeFile(folder / "extra.jpg", std::string("x"));
@@ -537,6 +551,7 @@ TEST_F(WholeSetTest, ExtractingTheFirstCabinetExtractsEveryMemberAsCabextractDoe
     open.archive.ExtractFiles(u"*.jpg");
     EXPECT_TRUE(open.failures.empty());
 #ifndef _WIN32  // no peer tool on Windows: there the members are checked against their bytes
+    PELMORA_NEEDS_PEER_TOOLS("cabextract");
     fs::path peer = folder / "peer";
     ASSERT_EQ(runShell("cabextract -q -d '" + peer.string() + "' '" +
                        (folder / "set.cab").string() + "' >/dev/null"),
@@ -657,6 +672,7 @@ class OutOfOrderTest : public ::testing::TestWithParam<OrderCase> {
 protected:
     static constexpr int kMembers = 24;
     void SetUp() override {
+        PELMORA_NEEDS_PEER_TOOLS(peerToolOf(GetParam().maker));
         std::vector<CabMember> members;
         for (int i = 0; i < kMembers; ++i) {
             std::string content(5000 + 700 * i, '\0');
@@ -728,6 +744,7 @@ namespace {
 // others, whether the members are listed in order or against it (then some are decoded ahead
 // of their turn and kept).
 TEST(OutOfOrderDamageTest, FailsTheSameMembersAsTheInOrderPack) {
+    PELMORA_NEEDS_PEER_TOOLS(peerToolOf(CabMaker::GcabMszip));
     ScratchFolder folder;
     std::vector<CabMember> members;
     for (int i = 0; i < 12; ++i) {

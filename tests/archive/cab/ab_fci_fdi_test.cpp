@@ -8,6 +8,7 @@
 #include "archive/core/ab_exceptions.h"
 #include "support/cabinet_maker.h"
 #include "support/files.h"
+#include "support/peer_tools.h"
 #include "support/process_scopes.h"
 #include "support/scratch_folder.h"
 
@@ -209,6 +210,7 @@ protected:
 };
 
 TEST_F(RealLibraryTest, VerifyCabinetAcceptsCabinetsOnlyAndKeepsThePosition) {
+    PELMORA_NEEDS_PEER_TOOLS(testsupport::peerToolOf(testsupport::CabMaker::GcabStored));
     for (auto maker : {testsupport::CabMaker::GcabStored, testsupport::CabMaker::GcabMszip}) {
         SCOPED_TRACE(testsupport::makerName(maker));
         auto cabinet = testsupport::makeCabinet(folder.path() / "pack.cab",
@@ -249,6 +251,7 @@ TEST(FullDiskTest, AFailedWriteRaisesTheSystemsReason) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no always-full device like /dev/full to write to";
 #endif
+    PELMORA_NEEDS_PEER_TOOLS(testsupport::peerToolOf(testsupport::CabMaker::GcabMszip));
     ScratchFolder folder;
     auto cabinet =
         testsupport::makeCabinet(folder.path() / "pack.cab", testsupport::themePackMembers(),

@@ -1,7 +1,11 @@
 #include "archive/cab/ab_output_file.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <tuple>
@@ -11,6 +15,7 @@
 #include "support/files.h"
 #include "support/process_scopes.h"
 #include "support/scratch_folder.h"
+#include "util/errors.h"
 #include "util/stop_request.h"
 
 using namespace pelmora;
@@ -66,12 +71,21 @@ TEST(PendingOutputFileTest, ReadOnlyBitClearsEveryWritePermission) {
     EXPECT_FALSE(testsupport::isWritable(folder / "locked.png"));
 }
 
+// The time of writing as the file system keeps it: between the times of two files written just
+// before and just after. The machine's own clock is not asked; a network file system's need not
+// agree with it.
 TEST(PendingOutputFileTest, ImpossibleStampKeepsTheTimeOfWriting) {
     ScratchFolder folder;
-    std::time_t before = std::time(nullptr);
-    PendingOutputFile out(u16(folder / "a.jpg"));
-    out.Commit(0x0000, 0x0000, 0);  // month 0 is no date
-    EXPECT_GE(testsupport::modifiedUnixSeconds(folder / "a.jpg"), before - 1);
+    testsupport::writeFile(folder / "before", std::string("written before"));
+    {
+        PendingOutputFile out(u16(folder / "a.jpg"));
+        writeAll(out, "picture");
+        out.Commit(0x0000, 0x0000, 0);  // month 0 is no date
+    }
+    testsupport::writeFile(folder / "after", std::string("written after"));
+    const auto written = fs::last_write_time(folder / "a.jpg");
+    EXPECT_LE(fs::last_write_time(folder / "before"), written);
+    EXPECT_LE(written, fs::last_write_time(folder / "after"));
 }
 
 TEST_P(PendingOutputKindTest, DiscardLeavesTheOldFileAndNoTemporaryFile) {
@@ -161,27 +175,37 @@ TEST(PendingOutputFileTest, UnfinishedMemberHasNoNameWhereTheSystemAllows) {
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
+// The system's error numbers for a target that is a folder and for a folder that is not there.
+#ifdef _WIN32
+constexpr int32_t kIsAFolder = ERROR_ACCESS_DENIED;
+constexpr int32_t kNoSuchFolder = ERROR_PATH_NOT_FOUND;
+#else
+constexpr int32_t kIsAFolder = EISDIR;
+constexpr int32_t kNoSuchFolder = ENOENT;
+#endif
+
 struct RefusedCase {
     const char* label;
     // Prepares the scene in the folder and answers the target to write.
     fs::path (*prepare)(const fs::path& folder);
+    int32_t reason;  // the system error number the message gives as the reason
 };
 
 class RefusedTargetTest : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedTargetTest, RaisesTheCreateErrorNamingTheTarget) {
+TEST_P(RefusedTargetTest, RaisesTheCreateErrorNamingTheTargetAndTheReason) {
     ScratchFolder folder;
     fs::path target = GetParam().prepare(folder.path());
-    fs::permissions(folder.path(), fs::perms(0755));
+    // Open to everybody, so that only the case's own obstacle stands in the way.
+    fs::permissions(folder.path(), fs::perms::all);
     // As a user, for whom permissions hold.
     testsupport::UnprivilegedScope user;
     try {
         PendingOutputFile out(u16(target));
         FAIL() << "the target was accepted";
     } catch (const EFCreateError& e) {
-        std::u16string expectedStart = u"Cannot create file \"" + u16(target) + u"\". ";
-        EXPECT_EQ(e.Message().substr(0, expectedStart.size()), expectedStart);
-        EXPECT_GT(e.Message().size(), expectedStart.size());  // the system's reason follows
+        EXPECT_EQ(e.Message(), u"Cannot create file \"" + u16(target) + u"\". " +
+                                   systemErrorText(GetParam().reason));
     }
     // Nothing was left behind beside the target.
     const fs::path parent = target.parent_path();
@@ -193,7 +217,8 @@ const RefusedCase kRefusedCases[] = {
      [](const fs::path& folder) {
          fs::create_directory(folder / "img.jpg");
          return folder / "img.jpg";
-     }},
+     },
+     kIsAFolder},
 #ifndef _WIN32  // a Windows folder's read-only mark does not forbid making files in it
     // Neither a file without a name nor a named one can be made there.
     {"UnwritableFolder",
@@ -201,9 +226,11 @@ const RefusedCase kRefusedCases[] = {
          fs::create_directory(folder / "ro");
          fs::permissions(folder / "ro", fs::perms(0555));
          return folder / "ro" / "img.jpg";
-     }},
+     },
+     EACCES},
 #endif
-    {"MissingFolder", [](const fs::path& folder) { return folder / "no" / "img.jpg"; }},
+    {"MissingFolder", [](const fs::path& folder) { return folder / "no" / "img.jpg"; },
+     kNoSuchFolder},
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, RefusedTargetTest, ::testing::ValuesIn(kRefusedCases),

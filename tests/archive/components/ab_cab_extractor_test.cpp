@@ -14,6 +14,7 @@
 #include "support/cabinet_maker.h"
 #include "support/file_state.h"
 #include "support/files.h"
+#include "support/peer_tools.h"
 #include "support/process_scopes.h"
 #include "support/scratch_folder.h"
 
@@ -66,6 +67,7 @@ protected:
 // What the window does for each dropped pack: base directory, file name, extract the
 // wallpapers; here for a second pack, after a first one was opened.
 TEST_P(ThemePackTest, WritesTheWallpapersIntoTheBaseDirectory) {
+    PELMORA_NEEDS_PEER_TOOLS(peerToolOf(GetParam()));
     auto members = themePackMembers();
     fs::path first = makeCabinet(folder.path() / "First.themepack", members, GetParam());
     fs::path pack = makeCabinet(folder.path() / "Autumn.themepack", members, GetParam());
@@ -276,13 +278,17 @@ TEST(CabExtractorTest, NewExtractorHasNoArchive) {
 
 class OpenPackTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        PELMORA_NEEDS_PEER_TOOLS(peerToolOf(CabMaker::GcabMszip));
+        pack =
+            makeCabinet(folder.path() / "pack.themepack", themePackMembers(), CabMaker::GcabMszip);
+    }
     ScratchFolder folder;
     fs::path out = [this] {
         fs::create_directory(folder / "out");
         return folder / "out";
     }();
-    fs::path pack =
-        makeCabinet(folder.path() / "pack.themepack", themePackMembers(), CabMaker::GcabMszip);
+    fs::path pack;
 };
 
 TEST_F(OpenPackTest, SetIDReadsTheOpenCabinetsIdentifier) {

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_platform.h"
 #include "archive/core/ab_utils.h"
+#include "support/cabinet_maker.h"
 #include "support/files.h"
 #include "support/scratch_folder.h"
 #include "util/errors.h"
@@ -86,14 +88,17 @@ TEST(QueryFileAttributesTest, FoundAndMissing) {
     ScopedUmask mask(027);
 #endif
     temp.writeFile(u"f.bin", "12345");
+    // A time of its own, not the machine's clock: an odd second, which DOS time cannot hold.
+    fs::last_write_time(temp.path() / "f.bin",
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(
+                            testsupport::localTime(2021, 6, 5, 14, 30, 13))));
     fs::create_directory(temp.path() / "sub");
     TFileAttributeInfo info;
     ASSERT_TRUE(QueryFileAttributes(temp.u16(u"f.bin"), info));
     EXPECT_EQ(info.Size, 5);
     EXPECT_EQ(info.Attr & faDirectory, 0);
     EXPECT_EQ(info.Mode, 0644);
-    EXPECT_EQ(info.Time.Second % 2, 0);
-    EXPECT_GE(info.Time.Year, 2020);
+    EXPECT_EQ(info.Time, (TAbDateTime{2021, 6, 5, 14, 30, 12, 0})) << "local time, 2-second steps";
     EXPECT_EQ(QueryFileSize(temp.u16(u"f.bin")), 5);
 
     ASSERT_TRUE(QueryFileAttributes(temp.u16(u"sub"), info));

@@ -1,7 +1,11 @@
 #include "archive/core/ab_utils.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,10 +117,36 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{u"x\\y\\", u"*\\", true}, PatternCase{u"abc", u"a**c", true},
                       PatternCase{u"abcbd", u"*b?", true}, PatternCase{u"ABC", u"abc", false}));
 
+#ifndef _WIN32
+// Ends the calling process with SIGXCPU once it has used this much processor time.
+void limitProcessorTime(rlim_t seconds) {
+    const rlimit limit{seconds, RLIM_INFINITY};
+    setrlimit(RLIMIT_CPU, &limit);
+}
+#endif
+
+// Twelve stars against a name of 4000 letters: a matcher that tried every way of sharing the
+// name out among the stars (some 10^34 of them) would never answer. The answers are taken in a
+// child process that the system stops after 10 seconds of processor time, a bound the matcher's
+// few hundred thousand steps are far below however slow or busy the machine (this guards
+// against a hang; it measures no speed).
 TEST(MatchPatternTest, ManyStarsAgainstALongNameAnswerPromptly) {
     const std::u16string name(4000, u'a');
-    EXPECT_FALSE(MatchPattern(name, 1, u"*a*a*a*a*a*a*a*a*a*a*a*a*b", 1));
-    EXPECT_TRUE(MatchPattern(name + u"b", 1, u"*a*a*a*a*a*a*a*a*a*a*a*a*b", 1));
+    const std::u16string stars = u"*a*a*a*a*a*a*a*a*a*a*a*a*b";
+    const auto answers = [&] {
+        return !MatchPattern(name, 1, stars, 1) && MatchPattern(name + u"b", 1, stars, 1);
+    };
+#ifdef _WIN32
+    EXPECT_TRUE(answers());  // no processor-time limit for a child here
+#else
+    EXPECT_EXIT(
+        {
+            limitProcessorTime(10);
+            std::_Exit(answers() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "1: a wrong answer; killed by signal 24 (SIGXCPU): no answer within the bound";
+#endif
 }
 
 struct MaskCase {

@@ -32,7 +32,8 @@ std::vector<FolderBlock> readFolderBlocks(const std::string& path, unsigned fold
 // The folder's compression field (TCOMP: type in the low nibble, window above).
 uint16_t folderCompression(const std::string& path, unsigned folderIndex);
 
-// Folder of the shared test corpus, e.g. corpusPath("cabd/mszip_lzx_qtm.cab").
+// A path in the cabinet test corpus (tests/data/cabinets), e.g.
+// corpusPath("cabd/mszip_lzx_qtm.cab").
 std::string corpusPath(const std::string& relative);
 
 }  // namespace cabtest
