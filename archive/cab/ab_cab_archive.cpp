@@ -466,6 +466,10 @@ CabHandle CABINET_CC TAbCabArchive::FdiReadNotify(FDINotificationType type,
 
 CabHandle TAbCabArchive::readNotify(FDINotificationType type, const FDINotification& record) {
     ReadingPass& pass = *FReading;
+    // A stop asked for at the end of a member is answered at the library's next question:
+    // some libraries do not end the pass on an answer to the end of a member, and nothing of
+    // the next member is decoded before it is offered.
+    if (pass.stopped && type != fdintCLOSE_FILE_INFO) return -1;
     switch (type) {
         case fdintPARTIAL_FILE:
             ++pass.offered;
@@ -495,9 +499,8 @@ CabHandle TAbCabArchive::readNotify(FDINotificationType type, const FDINotificat
             if (!whole) return 0;
             bool stop = false;
             pass.read(pass.taken, *GetItem(pass.taken), stop);
-            if (!stop) return 1;
-            pass.stopped = true;
-            return -1;
+            pass.stopped = stop;
+            return 1;
         }
         case fdintNEXT_CABINET:
             return nextCabinetAnswer(record);
