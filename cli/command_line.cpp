@@ -1,7 +1,6 @@
 #include "cli/command_line.h"
 
-#include <optional>
-
+#include "cli/option_scanner.h"
 #include "util/utf16_text.h"
 
 const char kUsageLine[] =
@@ -48,180 +47,102 @@ std::string HelpText() {
 
 namespace {
 
-// The short name of an option that has only a long one.
-constexpr char16_t kLongOnly = 0;
-
-struct Flag {
-    char16_t shortName;
-    const char16_t* longName;
-    bool takesValue;
+enum Option {
+    opDirectory,
+    opMask,
+    opAll,
+    opPaths,
+    opList,
+    opQuiet,
+    opBackgrounds,
+    opSpotlight,
+    opHelp,
+    opVersion
 };
 
-constexpr Flag kFlags[] = {
-    {u'd', u"directory", true},    {u'm', u"mask", true},
-    {u'a', u"all", false},         {u'p', u"paths", false},
-    {u'l', u"list", false},        {u'q', u"quiet", false},
-    {u'b', u"backgrounds", false}, {kLongOnly, u"spotlight", false},
+constexpr TOptionSpec kOptions[] = {
+    {opDirectory, u'd', u"directory", true},
+    {opMask, u'm', u"mask", true},
+    {opAll, u'a', u"all", false},
+    {opPaths, u'p', u"paths", false},
+    {opList, u'l', u"list", false},
+    {opQuiet, u'q', u"quiet", false},
+    {opBackgrounds, u'b', u"backgrounds", false},
+    {opSpotlight, 0, u"spotlight", false},
+    {opHelp, 0, u"help", false},
+    {opVersion, 0, u"version", false},
 };
 
-const Flag* findShort(char16_t name) {
-    for (const Flag& flag : kFlags) {
-        if (flag.shortName != kLongOnly && flag.shortName == name) return &flag;
-    }
-    return nullptr;
+TParsedCommandLine usageError(std::string error) {
+    TParsedCommandLine result;
+    result.Action = TCliAction::caUsageError;
+    result.Error = std::move(error);
+    return result;
 }
 
-const Flag* findLong(std::u16string_view name) {
-    for (const Flag& flag : kFlags) {
-        if (name == flag.longName) return &flag;
-    }
-    return nullptr;
-}
+}  // namespace
 
-class Parser {
-public:
-    explicit Parser(const std::vector<std::u16string>& args) : args_(args) {}
-
-    TParsedCommandLine parse() {
-        bool optionsEnded = false;
-        bool maskGiven = false;
-        bool allGiven = false;
-        for (next_ = 0; next_ < args_.size() && result_.Action == TCliAction::caRun;) {
-            const std::u16string& arg = args_[next_++];
-            if (optionsEnded || arg.size() < 2 || arg[0] != u'-') {
-                result_.Options.Packs.push_back(arg);
-            } else if (arg == u"--") {
-                optionsEnded = true;
-            } else if (arg.starts_with(u"--")) {
-                parseLong(arg.substr(2), maskGiven, allGiven);
-            } else {
-                parseShortGroup(arg, maskGiven, allGiven);
-            }
+TParsedCommandLine ParseCommandLine(const std::vector<std::u16string>& args) {
+    const TScannedCommandLine scanned = ScanCommandLine(args, kOptions);
+    TParsedCommandLine result;
+    TCliOptions& options = result.Options;
+    bool maskGiven = false;
+    bool allGiven = false;
+    for (const TScannedWord& word : scanned.Words) {
+        if (!word.Option) {
+            options.Packs.push_back(word.Value);
+            continue;
         }
-        if (result_.Action != TCliAction::caRun) return result_;
-        if (maskGiven && allGiven) return fail("-a and -m cannot be used together");
-        const TCliOptions& options = result_.Options;
-        if (options.Backgrounds && options.List) {
-            return fail("-b and -l cannot be used together");
-        }
-        if (options.Spotlight) {
-            if (!options.Packs.empty()) return fail("--spotlight takes no pack");
-            if (maskGiven || allGiven || options.RestorePaths || options.List ||
-                options.Backgrounds || !options.TargetFolder.empty()) {
-                return fail("--spotlight takes no option but -q");
-            }
-            return result_;
-        }
-        if (options.Packs.empty()) return fail("no pack given");
-        return result_;
-    }
-
-private:
-    TParsedCommandLine fail(std::string error) {
-        result_.Action = TCliAction::caUsageError;
-        result_.Error = std::move(error);
-        return result_;
-    }
-
-    void parseLong(const std::u16string& body, bool& maskGiven, bool& allGiven) {
-        const size_t equals = body.find(u'=');
-        const std::u16string name = body.substr(0, equals);
-        if (name == u"help") {
-            result_.Action = TCliAction::caHelp;
-            return;
-        }
-        if (name == u"version") {
-            result_.Action = TCliAction::caVersion;
-            return;
-        }
-        const Flag* flag = findLong(name);
-        if (!flag) {
-            fail("unknown option --" + utf16ToUtf8(name));
-            return;
-        }
-        std::optional<std::u16string> value;
-        if (equals != std::u16string::npos) {
-            if (!flag->takesValue) {
-                fail("option --" + utf16ToUtf8(name) + " takes no value");
-                return;
-            }
-            value = body.substr(equals + 1);
-        }
-        apply(*flag, std::move(value), maskGiven, allGiven, "--" + utf16ToUtf8(name));
-    }
-
-    void parseShortGroup(const std::u16string& arg, bool& maskGiven, bool& allGiven) {
-        for (size_t i = 1; i < arg.size() && result_.Action == TCliAction::caRun; ++i) {
-            const Flag* flag = findShort(arg[i]);
-            // Appended rather than "-" + text: GCC 12 at -O3 sees a false overlap in the latter.
-            std::string shown(1, '-');
-            shown += utf16ToUtf8(arg.substr(i, 1));
-            if (!flag) {
-                fail("unknown option " + shown);
-                return;
-            }
-            std::optional<std::u16string> value;
-            if (flag->takesValue && i + 1 < arg.size()) {
-                apply(*flag, arg.substr(i + 1), maskGiven, allGiven, shown);
-                return;
-            }
-            apply(*flag, std::nullopt, maskGiven, allGiven, shown);
-        }
-    }
-
-    void apply(const Flag& flag, std::optional<std::u16string> value, bool& maskGiven,
-               bool& allGiven, const std::string& shown) {
-        if (flag.takesValue && !value) {
-            if (next_ >= args_.size()) {
-                fail("option " + shown + " needs a value");
-                return;
-            }
-            value = args_[next_++];
-        }
-        if (flag.takesValue && value->empty()) {
-            fail("option " + shown + " needs a value");
-            return;
-        }
-        TCliOptions& options = result_.Options;
-        switch (flag.shortName) {
-            case u'd':
-                options.TargetFolder = *value;
+        switch (word.Option->Id) {
+            case opHelp:
+                result.Action = TCliAction::caHelp;
+                return result;
+            case opVersion:
+                result.Action = TCliAction::caVersion;
+                return result;
+            case opDirectory:
+                options.TargetFolder = word.Value;
                 break;
-            case u'm':
-                options.Mask = *value;
+            case opMask:
+                options.Mask = word.Value;
                 maskGiven = true;
                 break;
-            case u'a':
+            case opAll:
                 options.AllMembers = true;
                 allGiven = true;
                 break;
-            case u'p':
+            case opPaths:
                 options.RestorePaths = true;
                 break;
-            case u'l':
+            case opList:
                 options.List = true;
                 break;
-            case u'q':
+            case opQuiet:
                 options.Quiet = true;
                 break;
-            case u'b':
+            case opBackgrounds:
                 options.Backgrounds = true;
                 break;
-            case kLongOnly:
-                options.Spotlight = true;  // the only long-only option
+            case opSpotlight:
+                options.Spotlight = true;
                 break;
             default:
                 break;
         }
     }
-
-    const std::vector<std::u16string>& args_;
-    size_t next_ = 0;
-    TParsedCommandLine result_;
-};
-
-}  // namespace
-
-TParsedCommandLine ParseCommandLine(const std::vector<std::u16string>& args) {
-    return Parser(args).parse();
+    if (!scanned.Error.empty()) return usageError(scanned.Error);
+    if (maskGiven && allGiven) return usageError("-a and -m cannot be used together");
+    if (options.Backgrounds && options.List) {
+        return usageError("-b and -l cannot be used together");
+    }
+    if (options.Spotlight) {
+        if (!options.Packs.empty()) return usageError("--spotlight takes no pack");
+        if (maskGiven || allGiven || options.RestorePaths || options.List || options.Backgrounds ||
+            !options.TargetFolder.empty()) {
+            return usageError("--spotlight takes no option but -q");
+        }
+        return result;
+    }
+    if (options.Packs.empty()) return usageError("no pack given");
+    return result;
 }

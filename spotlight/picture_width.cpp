@@ -70,13 +70,49 @@ int jpegWidth(HeaderReader& reader) {
     }
 }
 
+// BMP: "BM", the file header's size, reserved words and data offset, then an info header
+// whose size names its kind; the width follows it, 16 bits in the oldest kind, else 32.
+int bmpWidth(HeaderReader& reader) {
+    uint8_t header[16];
+    if (!reader.bytes(header, sizeof header)) return -1;
+    const uint32_t infoSize =
+        header[12] | header[13] << 8 | header[14] << 16 | static_cast<uint32_t>(header[15]) << 24;
+    if (infoSize == 12) {
+        uint8_t width[2];
+        if (!reader.bytes(width, 2)) return -1;
+        const int value = width[0] | width[1] << 8;
+        return value > 0 ? value : -1;
+    }
+    constexpr uint32_t kInfoSizes[] = {16, 40, 52, 56, 64, 108, 124};
+    bool known = false;
+    for (uint32_t size : kInfoSizes) known = known || size == infoSize;
+    uint8_t width[4];
+    if (!known || !reader.bytes(width, 4)) return -1;
+    const auto value = static_cast<int32_t>(width[0] | width[1] << 8 | width[2] << 16 |
+                                            static_cast<uint32_t>(width[3]) << 24);
+    return value > 0 ? value : -1;
+}
+
 }  // namespace
 
-int PictureWidth(const std::filesystem::path& file) {
+TPictureHeader ReadPictureHeader(const std::filesystem::path& file) {
     HeaderReader reader(file);
     std::array<uint8_t, 2> magic;
-    if (!reader.bytes(magic.data(), magic.size())) return -1;
-    if (magic[0] == 0xFF && magic[1] == 0xD8) return jpegWidth(reader);
-    if (magic[0] == 0x89 && magic[1] == 'P') return pngWidth(reader);
-    return -1;
+    if (!reader.bytes(magic.data(), magic.size())) return {};
+    TPictureHeader header;
+    if (magic[0] == 0xFF && magic[1] == 0xD8) {
+        header = {TPictureFormat::pfJpeg, jpegWidth(reader)};
+    } else if (magic[0] == 0x89 && magic[1] == 'P') {
+        header = {TPictureFormat::pfPng, pngWidth(reader)};
+    } else if (magic[0] == 'B' && magic[1] == 'M') {
+        header = {TPictureFormat::pfBmp, bmpWidth(reader)};
+    }
+    return header.Width > 0 ? header : TPictureHeader{};
+}
+
+int PictureWidth(const std::filesystem::path& file) {
+    const TPictureHeader header = ReadPictureHeader(file);
+    return header.Format == TPictureFormat::pfJpeg || header.Format == TPictureFormat::pfPng
+               ? header.Width
+               : -1;
 }

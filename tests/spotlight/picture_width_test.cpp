@@ -71,3 +71,58 @@ TEST(PictureWidth, AMissingFileIsNoPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string littleEndian(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A BMP start: the 14-byte file header and an info header of infoSize bytes with the width.
+std::string bmpHeader(uint32_t infoSize, int32_t width) {
+    const int widthBytes = infoSize == 12 ? 2 : 4;
+    return "BM" + littleEndian(14 + infoSize + 4, 4) + std::string(4, '\0') +
+           littleEndian(14 + infoSize, 4) + littleEndian(infoSize, 4) +
+           littleEndian(static_cast<uint32_t>(width), widthBytes) + std::string(20, '\x01');
+}
+
+struct FormatCase {
+    const char* title;
+    std::string bytes;
+    TPictureFormat format;
+    int width;
+};
+
+class PictureFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+// A picture Windows can show as a background is told by its content; only JPEG and PNG have a
+// width for the Spotlight harvest.
+TEST_P(PictureFormatTest, TellsPicturesByTheirHeader) {
+    ScratchFolder scratch;
+    const auto file = scratch.writeFile("picture.jpg", GetParam().bytes);
+    const TPictureHeader header = ReadPictureHeader(file);
+    EXPECT_EQ(header.Format, GetParam().format);
+    EXPECT_EQ(header.Width, GetParam().width);
+    const bool jpegOrPng =
+        GetParam().format == TPictureFormat::pfJpeg || GetParam().format == TPictureFormat::pfPng;
+    EXPECT_EQ(PictureWidth(file), jpegOrPng ? GetParam().width : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PictureFormatTest,
+    ::testing::Values(
+        FormatCase{"Jpeg", jpegHeader(1920, 1080), TPictureFormat::pfJpeg, 1920},
+        FormatCase{"Png", pngHeader(2560), TPictureFormat::pfPng, 2560},
+        FormatCase{"Bmp", bmpHeader(40, 1600), TPictureFormat::pfBmp, 1600},
+        FormatCase{"BmpVersion5", bmpHeader(124, 800), TPictureFormat::pfBmp, 800},
+        FormatCase{"BmpCore", bmpHeader(12, 640), TPictureFormat::pfBmp, 640},
+        FormatCase{"BmpUnknownInfoSize", bmpHeader(41, 1600), TPictureFormat::pfNone, -1},
+        FormatCase{"BmpNoWidth", bmpHeader(40, -5), TPictureFormat::pfNone, -1},
+        FormatCase{"BmpCut", bmpHeader(40, 1600).substr(0, 20), TPictureFormat::pfNone, -1},
+        FormatCase{"Gif", "GIF89a" + std::string(100, '\x02'), TPictureFormat::pfNone, -1},
+        FormatCase{"Text", "BMW is a car, not a picture", TPictureFormat::pfNone, -1}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+}  // namespace
