@@ -150,9 +150,13 @@ struct CabWriterCallbacks {
         return answerFileCallback<uint32_t>(static_cast<uint32_t>(-1), err, [&] {
             TFileStream* file = fileOf(h);
             int32_t n = file->Write(buffer, static_cast<int32_t>(count));
-            // The library knows only that the write failed; the system's reason (a full
-            // disk, say) is what the user needs.
-            if (n < 0 && file->LastSystemError() != 0) throw EInOutError(file->LastSystemError());
+            // The library knows only that the write failed; the file and the system's reason
+            // (a full disk, say) are what the user needs.
+            if (n < 0 && file->LastSystemError() != 0) {
+                const int32_t reason = file->LastSystemError();
+                throw EInOutError(reason, u"Cannot write file \"" + file->FileName() + u"\". " +
+                                              systemErrorText(reason));
+            }
             if (n < 0) throw EAbFCIFileWriteError();
             return static_cast<uint32_t>(n);
         });
