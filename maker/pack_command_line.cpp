@@ -8,7 +8,7 @@
 const char kPackUsageLine[] =
     "usage: pelmora-pack [-o OUT.deskthemepack] [--name NAME] [--interval DURATION] [--shuffle]\n"
     "                    [--position fill|fit|stretch|centre|tile|span] [--colour R,G,B]\n"
-    "                    [-z lzx|mszip|none] [-r] [-q] PICTURE|FOLDER...";
+    "                    [-z auto|lzx|mszip|none] [-r] [-q] PICTURE|FOLDER...";
 
 std::string PackHelpText() {
     return std::string(kPackUsageLine) +
@@ -30,8 +30,9 @@ std::string PackHelpText() {
            "      --position POS   fill (default), fit, stretch, centre, tile or span\n"
            "      --colour R,G,B   the desktop's colour around the picture (0 to 255 each)\n"
            "  -z, --compression METHOD\n"
-           "                       lzx (LZX:21, as Windows' own packs; default), mszip or\n"
-           "                       none\n"
+           "                       auto (default: none for JPEG and PNG pictures, which are\n"
+           "                       compressed already, else lzx), lzx (LZX:21, as Windows'\n"
+           "                       own packs), mszip or none\n"
            "  -r, --recursive      take the pictures in the folders below a FOLDER too\n"
            "  -q, --quiet          print errors only\n"
            "      --help           show this help\n"
@@ -96,6 +97,7 @@ constexpr Named<TWallpaperPlacement> kPositions[] = {
 };
 
 constexpr Named<TPackCompression> kCompressions[] = {
+    {u"auto", TPackCompression::pcAuto},
     {u"lzx", TPackCompression::pcLzx},
     {u"mszip", TPackCompression::pcMszip},
     {u"none", TPackCompression::pcStored},
@@ -256,7 +258,7 @@ TParsedPackCommandLine ParsePackCommandLine(const std::vector<std::u16string>& a
                 const auto compression = named(kCompressions, word.Value);
                 if (compression) options.Compression = *compression;
                 if (!compression && error.empty()) {
-                    error = "unknown compression '" + value + "' (lzx, mszip or none)";
+                    error = "unknown compression '" + value + "' (auto, lzx, mszip or none)";
                 }
                 break;
             }

@@ -10,8 +10,11 @@
 
 #include "archive/components/theme_file.h"
 
-// How the pictures are compressed in the pack's one folder.
-enum class TPackCompression : uint8_t { pcStored, pcMszip, pcLzx };
+// How the pictures are compressed in the pack's one folder. pcAuto stores a pack of JPEG and
+// PNG pictures, which are compressed already (LZX:21 gains nothing on them and takes forty
+// times as long: see bench/theme_pack_create.sh), and compresses one that holds a BMP with
+// LZX:21, as Windows' own packs are.
+enum class TPackCompression : uint8_t { pcAuto, pcStored, pcMszip, pcLzx };
 
 struct TPackOptions {
     std::u16string Output;                 // -o: the pack; empty: from the name
@@ -20,7 +23,7 @@ struct TPackOptions {
     bool Shuffle = false;                  // --shuffle
     TWallpaperPlacement Position = TWallpaperPlacement::wpFill;
     std::optional<TRgbColor> Colour;  // --colour: the desktop's colour around the picture
-    TPackCompression Compression = TPackCompression::pcLzx;
+    TPackCompression Compression = TPackCompression::pcAuto;
     bool Recurse = false;  // -r: the pictures in folders below the folders given too
     bool Quiet = false;    // -q: errors only
     // Which of the settings above were given, for a note when they cannot apply.

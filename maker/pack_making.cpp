@@ -1,5 +1,6 @@
 #include "maker/pack_making.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -25,7 +26,7 @@ namespace {
 constexpr char kProgram[] = "pelmora-pack: ";
 constexpr char16_t kDefaultExtension[] = u".deskthemepack";
 
-// The cabinet library takes a cabinet's folder and name in fields of 255 bytes each.
+// The cabinet library takes a member's stored name in a field of 255 bytes.
 constexpr size_t kLongestCabinetField = 255;
 
 std::string utf8(const std::u16string& text) {
@@ -45,6 +46,16 @@ std::string megabytes(int64_t bytes) {
         std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
     }
     return text;
+}
+
+// What auto means for these pictures.
+TPackCompression chosenCompression(TPackCompression asked,
+                                   const std::vector<TPackPicture>& pictures) {
+    if (asked != TPackCompression::pcAuto) return asked;
+    const bool anyBmp = std::any_of(pictures.begin(), pictures.end(), [](const TPackPicture& p) {
+        return p.Format == TPictureFormat::pfBmp;
+    });
+    return anyBmp ? TPackCompression::pcLzx : TPackCompression::pcStored;
 }
 
 const char* compressionName(TPackCompression compression) {
@@ -186,12 +197,6 @@ void TPackMaking::checkOutputFolder(const std::u16string& output) const {
     }
     if (fs::is_directory(path, error))
         throw EPackError(output + u": a folder of that name is there");
-    if (utf8(fromFsPath(folder)).size() + 1 > kLongestCabinetField ||
-        utf8(fromFsPath(path.filename())).size() > kLongestCabinetField) {
-        throw EPackError(output +
-                         u": the path is too long for a cabinet (255 bytes for the "
-                         u"folder, 255 for the name)");
-    }
 }
 
 int TPackMaking::Run() {
@@ -222,7 +227,7 @@ int TPackMaking::Run() {
         if (pictures.size() == 1 && (FOptions.IntervalGiven || FOptions.ShuffleGiven)) {
             note("one picture makes no slideshow: --interval and --shuffle do not apply");
         }
-        writePack(target, pictures);
+        writePack(target, pictures, total);
 
         FBar.Clear();
         if (!FOptions.Quiet) {
@@ -233,7 +238,7 @@ int TPackMaking::Run() {
                  << (pictures.size() == 1 ? " picture" : " pictures") << " as the theme \""
                  << printableText(utf8(target.Name)) << "\", " << megabytes(total)
                  << " packed into " << megabytes(written) << " ("
-                 << compressionName(FOptions.Compression) << ")\n"
+                 << compressionName(chosenCompression(FOptions.Compression, pictures)) << ")\n"
                  << std::flush;
         }
         return 0;
@@ -250,15 +255,15 @@ int TPackMaking::Run() {
     }
 }
 
-void TPackMaking::writePack(const TPackTarget& target, const std::vector<TPackPicture>& pictures) {
+void TPackMaking::writePack(const TPackTarget& target, const std::vector<TPackPicture>& pictures,
+                            int64_t total) {
     const ScratchThemeFile themeFile(WriteThemeFile(PackTheme(FOptions, target.Name, pictures)));
-    int64_t total = 0;
-    for (const TPackPicture& picture : pictures) total += picture.Size;
 
     std::error_code error;
     const std::u16string output = fromFsPath(fs::absolute(toFsPath(target.Output), error));
     TAbCabArchive archive(output, 0xFF00);
-    switch (FOptions.Compression) {
+    switch (chosenCompression(FOptions.Compression, pictures)) {
+        case TPackCompression::pcAuto:
         case TPackCompression::pcStored:
             archive.SetCompressionType(ctNone);
             break;

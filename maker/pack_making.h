@@ -49,7 +49,9 @@ public:
 
 private:
     void checkOutputFolder(const std::u16string& output) const;
-    void writePack(const TPackTarget& target, const std::vector<TPackPicture>& pictures);
+    // total: the pictures' bytes, for the progress bar.
+    void writePack(const TPackTarget& target, const std::vector<TPackPicture>& pictures,
+                   int64_t total);
     void note(const std::string& text);
 
     TPackOptions FOptions;

@@ -300,6 +300,11 @@ struct CabWriterCallbacks {
 };
 
 void TAbCabArchive::CreateWriteContext() {
+    // A name or folder cut to fit the library's fields would put the cabinet somewhere else.
+    if (FCabName.size() > CAB_MAX_NAME - 1 || FCabPath.size() > CAB_MAX_NAME - 1) {
+        throw EFCreateError(FArchiveName,
+                            u"The cabinet library takes at most 255 bytes of folder and of name");
+    }
     FTempFileSalt = temporaryNameSalt();
     FFCICabInfo = FCICabInfo{};
     FFCICabInfo.cb = cabinetSizeLimit(SpanningThreshold());

@@ -28,7 +28,7 @@ struct GoodCase {
     bool shuffle = false;
     P position = P::wpFill;
     std::optional<TRgbColor> colour{};
-    TPackCompression compression = TPackCompression::pcLzx;
+    TPackCompression compression = TPackCompression::pcAuto;
     bool recurse = false, quiet = false;
     std::vector<const char*> sources{};
 };
@@ -82,8 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                  .quiet = true,
                  .sources = {"x"}},
         GoodCase{.title = "GroupedFlags",
-                 .args = {"-rqoOut", "x"},
+                 .args = {"-rqzlzx", "-oOut", "x"},
                  .output = "Out",
+                 .compression = TPackCompression::pcLzx,
                  .recurse = true,
                  .quiet = true,
                  .sources = {"x"}},
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid colour '256,0,0' for --colour (R,G,B with each 0 to 255, or #RRGGBB)"},
         BadCase{"UnknownCompression",
                 {"-z", "lzma", "x"},
-                "unknown compression 'lzma' (lzx, mszip or none)"},
+                "unknown compression 'lzma' (auto, lzx, mszip or none)"},
         BadCase{"NameWithALineBreak",
                 {"--name", "a\nb", "x"},
                 "the theme's name cannot hold control characters"},

@@ -66,6 +66,7 @@ int peerTool(const std::string& command) {
 
 struct RoundTripCase {
     const char* compression;
+    uint16_t folderCompression;  // as the cabinet's folder record holds it
 };
 
 class PackRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -91,6 +92,11 @@ TEST_P(PackRoundTrip, GivesEveryPictureBack) {
     EXPECT_EQ(run.err, "");
 
     const fs::path pack = scratch / "Out.deskthemepack";
+    const std::string bytes = readFile(pack);
+    // One folder, right after the 36-byte header; its compression word 6 bytes into it.
+    EXPECT_EQ(static_cast<uint8_t>(bytes.at(26)), 1);
+    EXPECT_EQ(static_cast<uint8_t>(bytes.at(42)) | static_cast<uint8_t>(bytes.at(43)) << 8,
+              GetParam().folderCompression);
     const std::string quoted = shellQuote(pack.string());
     EXPECT_EQ(peerTool("cabextract -t " + quoted), 0);
     EXPECT_EQ(peerTool("7zz t " + quoted), 0);
@@ -128,8 +134,11 @@ TEST_P(PackRoundTrip, GivesEveryPictureBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compressions, PackRoundTrip,
-                         ::testing::Values(RoundTripCase{"lzx"}, RoundTripCase{"mszip"},
-                                           RoundTripCase{"none"}),
+                         // With a BMP among the pictures auto compresses: LZX:21.
+                         ::testing::Values(RoundTripCase{"auto", 0x1503},
+                                           RoundTripCase{"lzx", 0x1503},
+                                           RoundTripCase{"mszip", 0x0001},
+                                           RoundTripCase{"none", 0x0000}),
                          [](const auto& info) { return std::string(info.param.compression); });
 
 struct ThemeCase {

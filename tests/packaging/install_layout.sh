@@ -16,10 +16,11 @@ libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 libdir=${libdir:-lib}
 
 expected=(
-  bin/pelmora-extract bin/cabtool "$libdir/pelmora/libcabinet.so"
+  bin/pelmora-extract bin/pelmora-pack bin/cabtool "$libdir/pelmora/libcabinet.so"
   share/mime/packages/pelmora.xml
-  share/bash-completion/completions/pelmora-extract share/bash-completion/completions/cabtool
-  share/man/man1/pelmora-extract.1.gz share/man/man1/cabtool.1.gz
+  share/bash-completion/completions/pelmora-extract share/bash-completion/completions/pelmora-pack
+  share/bash-completion/completions/cabtool
+  share/man/man1/pelmora-extract.1.gz share/man/man1/pelmora-pack.1.gz share/man/man1/cabtool.1.gz
   share/doc/pelmora/copyright share/doc/pelmora/changelog.gz
 )
 if [ -e "$build/bin/pelmora" ]; then
@@ -34,7 +35,7 @@ done
 if find "$prefix" -maxdepth 2 -name 'libcabinet*' | grep -q .; then
   fail "libcabinet installed outside its private folder: $(find "$prefix" -maxdepth 2 -name 'libcabinet*')"
 fi
-for program in pelmora-extract cabtool; do
+for program in pelmora-extract pelmora-pack cabtool; do
   runpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = "\$ORIGIN/../$libdir/pelmora" ] || fail "$program: run path '$runpath'"
 done
@@ -47,4 +48,9 @@ pictures=$(find "$stage/Autumn" -type f | wc -l)
 [ "$pictures" -gt 0 ] || fail "the installed pelmora-extract wrote no picture"
 (unset LD_LIBRARY_PATH; "$prefix/bin/cabtool" list "$stage/Autumn.themepack" >/dev/null) ||
   fail "the installed cabtool could not list the sample"
+# The way back: the extracted pictures packed again, and the new pack extracted once more.
+(unset LD_LIBRARY_PATH; "$prefix/bin/pelmora-pack" -q -o "$stage/Again.deskthemepack" \
+  "$stage/Autumn" && "$prefix/bin/pelmora-extract" -q "$stage/Again.deskthemepack") ||
+  fail "the installed pelmora-pack could not pack the sample's pictures"
+diff -r "$stage/Autumn" "$stage/Again" >/dev/null || fail "the packed pictures came back changed"
 echo "installed under a staged prefix: layout complete, $pictures pictures extracted"

@@ -571,6 +571,22 @@ TEST_F(CabWriterReplacementTest, FinishingReplacesItWithTheCompleteCabinet) {
     EXPECT_EQ(readFile(folder / "out" / "a.jpg"), std::string(70000, 'q'));
 }
 
+// A folder longer than the library's 255-byte field is refused, not cut: a cut path would
+// name another folder, and the cabinet would land there.
+TEST(CabWriterPaths, AFolderTooLongForTheLibraryIsRefused) {
+    ScratchFolder folder;
+    const fs::path shorter = folder / std::string(200, 'a');
+    const fs::path longer = shorter / std::string(200, 'b');
+    fs::create_directories(longer);
+    writeFile(folder / "a.jpg", std::string("x"));
+    {
+        OpenCabinet open(longer / "pack.cab", 0xFF00);
+        EXPECT_THROW(open.archive.Load(), EFCreateError);
+    }
+    EXPECT_EQ(entriesIn(longer), 0u);
+    EXPECT_EQ(entriesIn(shorter), 1u);  // the longer folder only
+}
+
 // Two archives written at once with one temporary folder each keep to their own temporary
 // files: neither cabinet takes the other's data.
 TEST(CabWriterTemporaryFiles, TwoArchivesAtOnceKeepApart) {
