@@ -506,7 +506,10 @@ TEST_P(CabWriterSettingsTest, ReachTheCabinetsRecords) {
     }
     fs::permissions(folder / "locked.jpg", fs::perms::owner_write, fs::perm_options::add);
     const WrittenLayout layout = layoutOf(folder / "set.cab");
-    EXPECT_EQ(layout.compression, c.compression);
+    // Wine's cabinet.dll stores every folder, whatever compression it is asked for.
+    if (!bindsWineCabinetLibrary()) {
+        EXPECT_EQ(layout.compression, c.compression);
+    }
     EXPECT_EQ(layout.attributes.at("locked.jpg"), c.readOnlyAttributes);
     EXPECT_EQ(layout.attributes.at("\xD0\xB6.png"), c.utf8Attributes);
 }
@@ -583,8 +586,11 @@ TEST(CabWriterPaths, AFolderTooLongForTheLibraryIsRefused) {
         OpenCabinet open(longer / "pack.cab", 0xFF00);
         EXPECT_THROW(open.archive.Load(), EFCreateError);
     }
+#ifndef _WIN32
+    // (Windows lists folders this deep only in the \\?\ form of their paths.)
     EXPECT_EQ(entriesIn(longer), 0u);
     EXPECT_EQ(entriesIn(shorter), 1u);  // the longer folder only
+#endif
 }
 
 // Two archives written at once with one temporary folder each keep to their own temporary
