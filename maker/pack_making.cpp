@@ -232,8 +232,8 @@ int TPackMaking::Run() {
         FBar.Clear();
         if (!FOptions.Quiet) {
             std::error_code error;
-            const auto written =
-                static_cast<int64_t>(fs::file_size(toFsPath(target.Output), error));
+            const auto size = fs::file_size(toFsPath(target.Output), error);
+            const int64_t written = error ? 0 : static_cast<int64_t>(size);
             FOut << printableText(utf8(target.Output)) << ": " << pictures.size()
                  << (pictures.size() == 1 ? " picture" : " pictures") << " as the theme \""
                  << printableText(utf8(target.Name)) << "\", " << megabytes(total)
@@ -288,7 +288,7 @@ void TPackMaking::writePack(const TPackTarget& target, const std::vector<TPackPi
             (item ? item->FileName() + u": " : u"") + ItemFailureMessage(errorClass, errorCode);
     });
     int64_t done = 0;
-    const std::string label = utf8(fromFsPath(toFsPath(target.Output).filename()));
+    const std::string label = printableText(utf8(fromFsPath(toFsPath(target.Output).filename())));
     archive.SetOnArchiveItemProgress(
         [&](TAbArchive&, TAbArchiveItem* item, uint8_t progress, bool& abort) {
             const int64_t inItem = item ? item->UncompressedSize() * progress / 100 : 0;
