@@ -11,9 +11,9 @@
 #include "archive/components/theme_file.h"
 
 // How the pictures are compressed in the pack's one folder. pcAuto stores a pack of JPEG and
-// PNG pictures, which are compressed already (LZX:21 gains nothing on them and takes forty
-// times as long: see bench/theme_pack_create.sh), and compresses one that holds a BMP with
-// LZX:21, as Windows' own packs are.
+// PNG pictures, which are compressed already (LZX:21 gains nothing on them and takes over
+// twenty-five times as long: see bench/theme_pack_create.sh), and compresses one that holds a
+// BMP with LZX:21, as Windows' own packs are.
 enum class TPackCompression : uint8_t { pcAuto, pcStored, pcMszip, pcLzx };
 
 struct TPackOptions {
