@@ -1,7 +1,6 @@
 #include "cli/command_line.h"
 
-#include <optional>
-
+#include "cli/option_scanner.h"
 #include "util/utf16_text.h"
 
 const char kUsageLine[] =
@@ -63,220 +62,132 @@ std::string HelpText() {
 
 namespace {
 
-enum class FlagId {
-    fDirectory,
-    fMask,
-    fAll,
-    fPaths,
-    fList,
-    fQuiet,
-    fBackgrounds,
-    fSpotlight,
-    fForget,
-    fDesktop,
-    fSlideshow,
+enum Option {
+    opDirectory,
+    opMask,
+    opAll,
+    opPaths,
+    opList,
+    opQuiet,
+    opBackgrounds,
+    opSpotlight,
+    opForget,
+    opDesktop,
+    opSlideshow,
+    opHelp,
+    opVersion
 };
 
-// The short name of an option that has only a long one.
-constexpr char16_t kLongOnly = 0;
-
-struct Flag {
-    FlagId id;
-    char16_t shortName;
-    const char16_t* longName;
-    bool takesValue;
+constexpr TOptionSpec kOptions[] = {
+    {opDirectory, u'd', u"directory", true},
+    {opMask, u'm', u"mask", true},
+    {opAll, u'a', u"all", false},
+    {opPaths, u'p', u"paths", false},
+    {opList, u'l', u"list", false},
+    {opQuiet, u'q', u"quiet", false},
+    {opBackgrounds, u'b', u"backgrounds", false},
+    {opSpotlight, 0, u"spotlight", false},
+    {opForget, 0, u"forget", false},
+    {opDesktop, 0, u"desktop", true},
+    {opSlideshow, 0, u"slideshow", true},
+    {opHelp, 0, u"help", false},
+    {opVersion, 0, u"version", false},
 };
 
-constexpr Flag kFlags[] = {
-    {FlagId::fDirectory, u'd', u"directory", true},
-    {FlagId::fMask, u'm', u"mask", true},
-    {FlagId::fAll, u'a', u"all", false},
-    {FlagId::fPaths, u'p', u"paths", false},
-    {FlagId::fList, u'l', u"list", false},
-    {FlagId::fQuiet, u'q', u"quiet", false},
-    {FlagId::fBackgrounds, u'b', u"backgrounds", false},
-    {FlagId::fSpotlight, kLongOnly, u"spotlight", false},
-    {FlagId::fForget, kLongOnly, u"forget", false},
-    {FlagId::fDesktop, kLongOnly, u"desktop", true},
-    {FlagId::fSlideshow, kLongOnly, u"slideshow", true},
-};
-
-const Flag* findShort(char16_t name) {
-    for (const Flag& flag : kFlags) {
-        if (flag.shortName != kLongOnly && flag.shortName == name) return &flag;
-    }
-    return nullptr;
+TParsedCommandLine usageError(std::string error) {
+    TParsedCommandLine result;
+    result.Action = TCliAction::caUsageError;
+    result.Error = std::move(error);
+    return result;
 }
-
-const Flag* findLong(std::u16string_view name) {
-    for (const Flag& flag : kFlags) {
-        if (name == flag.longName) return &flag;
-    }
-    return nullptr;
-}
-
-class Parser {
-public:
-    explicit Parser(const std::vector<std::u16string>& args) : args_(args) {}
-
-    TParsedCommandLine parse() {
-        bool optionsEnded = false;
-        bool maskGiven = false;
-        bool allGiven = false;
-        for (next_ = 0; next_ < args_.size() && result_.Action == TCliAction::caRun;) {
-            const std::u16string& arg = args_[next_++];
-            if (optionsEnded || arg.size() < 2 || arg[0] != u'-') {
-                result_.Options.Packs.push_back(arg);
-            } else if (arg == u"--") {
-                optionsEnded = true;
-            } else if (arg.starts_with(u"--")) {
-                parseLong(arg.substr(2), maskGiven, allGiven);
-            } else {
-                parseShortGroup(arg, maskGiven, allGiven);
-            }
-        }
-        if (result_.Action != TCliAction::caRun) return result_;
-        if (maskGiven && allGiven) return fail("-a and -m cannot be used together");
-        const TCliOptions& options = result_.Options;
-        if (options.Backgrounds && options.List) {
-            return fail("-b and -l cannot be used together");
-        }
-        const bool extractionOptions =
-            maskGiven || allGiven || options.RestorePaths || options.List || options.Backgrounds ||
-            !options.TargetFolder.empty() || options.Desktops || !options.Slideshow.empty();
-        if (options.Spotlight) {
-            if (!options.Packs.empty()) return fail("--spotlight takes no pack");
-            if (extractionOptions || options.Forget) {
-                return fail("--spotlight takes no option but -q");
-            }
-            return result_;
-        }
-        if (options.Forget && extractionOptions) return fail("--forget takes no option but -q");
-        if (!options.Backgrounds && options.Desktops) return fail("--desktop needs -b");
-        if (!options.Backgrounds && !options.Slideshow.empty()) {
-            return fail("--slideshow needs -b");
-        }
-        if (options.Packs.empty()) return fail("no pack given");
-        return result_;
-    }
-
-private:
-    TParsedCommandLine fail(std::string error) {
-        result_.Action = TCliAction::caUsageError;
-        result_.Error = std::move(error);
-        return result_;
-    }
-
-    void parseLong(const std::u16string& body, bool& maskGiven, bool& allGiven) {
-        const size_t equals = body.find(u'=');
-        const std::u16string name = body.substr(0, equals);
-        if (name == u"help") {
-            result_.Action = TCliAction::caHelp;
-            return;
-        }
-        if (name == u"version") {
-            result_.Action = TCliAction::caVersion;
-            return;
-        }
-        const Flag* flag = findLong(name);
-        if (!flag) {
-            fail("unknown option --" + utf16ToUtf8(name));
-            return;
-        }
-        std::optional<std::u16string> value;
-        if (equals != std::u16string::npos) {
-            if (!flag->takesValue) {
-                fail("option --" + utf16ToUtf8(name) + " takes no value");
-                return;
-            }
-            value = body.substr(equals + 1);
-        }
-        apply(*flag, std::move(value), maskGiven, allGiven, "--" + utf16ToUtf8(name));
-    }
-
-    void parseShortGroup(const std::u16string& arg, bool& maskGiven, bool& allGiven) {
-        for (size_t i = 1; i < arg.size() && result_.Action == TCliAction::caRun; ++i) {
-            const Flag* flag = findShort(arg[i]);
-            // Appended rather than "-" + text: GCC 12 at -O3 sees a false overlap in the latter.
-            std::string shown(1, '-');
-            shown += utf16ToUtf8(arg.substr(i, 1));
-            if (!flag) {
-                fail("unknown option " + shown);
-                return;
-            }
-            std::optional<std::u16string> value;
-            if (flag->takesValue && i + 1 < arg.size()) {
-                apply(*flag, arg.substr(i + 1), maskGiven, allGiven, shown);
-                return;
-            }
-            apply(*flag, std::nullopt, maskGiven, allGiven, shown);
-        }
-    }
-
-    void apply(const Flag& flag, std::optional<std::u16string> value, bool& maskGiven,
-               bool& allGiven, const std::string& shown) {
-        if (flag.takesValue && !value) {
-            if (next_ >= args_.size()) {
-                fail("option " + shown + " needs a value");
-                return;
-            }
-            value = args_[next_++];
-        }
-        if (flag.takesValue && value->empty()) {
-            fail("option " + shown + " needs a value");
-            return;
-        }
-        TCliOptions& options = result_.Options;
-        switch (flag.id) {
-            case FlagId::fDirectory:
-                options.TargetFolder = *value;
-                break;
-            case FlagId::fMask:
-                options.Mask = *value;
-                maskGiven = true;
-                break;
-            case FlagId::fAll:
-                options.AllMembers = true;
-                allGiven = true;
-                break;
-            case FlagId::fPaths:
-                options.RestorePaths = true;
-                break;
-            case FlagId::fList:
-                options.List = true;
-                break;
-            case FlagId::fQuiet:
-                options.Quiet = true;
-                break;
-            case FlagId::fBackgrounds:
-                options.Backgrounds = true;
-                break;
-            case FlagId::fSpotlight:
-                options.Spotlight = true;
-                break;
-            case FlagId::fForget:
-                options.Forget = true;
-                break;
-            case FlagId::fDesktop:
-                options.Desktops = ListedDesktops(*value);
-                if (!options.Desktops) {
-                    fail("unknown desktop in \"" + utf16ToUtf8(*value) +
-                         "\" (known: " + kDesktopNames + ")");
-                }
-                break;
-            case FlagId::fSlideshow:
-                options.Slideshow = *value;
-                break;
-        }
-    }
-
-    const std::vector<std::u16string>& args_;
-    size_t next_ = 0;
-    TParsedCommandLine result_;
-};
 
 }  // namespace
 
 TParsedCommandLine ParseCommandLine(const std::vector<std::u16string>& args) {
-    return Parser(args).parse();
+    const TScannedCommandLine scanned = ScanCommandLine(args, kOptions);
+    TParsedCommandLine result;
+    TCliOptions& options = result.Options;
+    bool maskGiven = false;
+    bool allGiven = false;
+    std::string desktopError;
+    for (const TScannedWord& word : scanned.Words) {
+        if (!word.Option) {
+            options.Packs.push_back(word.Value);
+            continue;
+        }
+        switch (word.Option->Id) {
+            case opHelp:
+                result.Action = TCliAction::caHelp;
+                return result;
+            case opVersion:
+                result.Action = TCliAction::caVersion;
+                return result;
+            case opDirectory:
+                options.TargetFolder = word.Value;
+                break;
+            case opMask:
+                options.Mask = word.Value;
+                maskGiven = true;
+                break;
+            case opAll:
+                options.AllMembers = true;
+                allGiven = true;
+                break;
+            case opPaths:
+                options.RestorePaths = true;
+                break;
+            case opList:
+                options.List = true;
+                break;
+            case opQuiet:
+                options.Quiet = true;
+                break;
+            case opBackgrounds:
+                options.Backgrounds = true;
+                break;
+            case opSpotlight:
+                options.Spotlight = true;
+                break;
+            case opForget:
+                options.Forget = true;
+                break;
+            case opDesktop:
+                options.Desktops = ListedDesktops(word.Value);
+                if (!options.Desktops && desktopError.empty()) {
+                    desktopError = "unknown desktop in \"" + utf16ToUtf8(word.Value) +
+                                   "\" (known: " + kDesktopNames + ")";
+                }
+                break;
+            case opSlideshow:
+                options.Slideshow = word.Value;
+                break;
+            default:
+                break;
+        }
+    }
+    if (!scanned.Error.empty()) return usageError(scanned.Error);
+    if (!desktopError.empty()) return usageError(desktopError);
+    if (maskGiven && allGiven) return usageError("-a and -m cannot be used together");
+    if (options.Backgrounds && options.List) {
+        return usageError("-b and -l cannot be used together");
+    }
+    const bool extractionOptions = maskGiven || allGiven || options.RestorePaths || options.List ||
+                                   options.Backgrounds || !options.TargetFolder.empty() ||
+                                   options.Desktops || !options.Slideshow.empty();
+    if (options.Spotlight) {
+        if (!options.Packs.empty()) return usageError("--spotlight takes no pack");
+        if (extractionOptions || options.Forget) {
+            return usageError("--spotlight takes no option but -q");
+        }
+        return result;
+    }
+    if (options.Forget && extractionOptions) {
+        return usageError("--forget takes no option but -q");
+    }
+    if (!options.Backgrounds && options.Desktops) return usageError("--desktop needs -b");
+    if (!options.Backgrounds && !options.Slideshow.empty()) {
+        return usageError("--slideshow needs -b");
+    }
+    if (options.Packs.empty()) return usageError("no pack given");
+    return result;
 }

@@ -125,7 +125,10 @@ std::optional<TPictureSize> bmpSize(HeaderReader& reader) {
         if (!reader.bytes(size.data(), size.size())) return {};
         return sized(TPictureType::ptBmp, size[0] | size[1] << 8, size[2] | size[3] << 8);
     }
-    if (infoSize < 40) return {};
+    // The Windows information headers (BITMAPINFOHEADER and its later versions) and OS/2's
+    // second one, short or whole; any other size is no BMP header we know.
+    constexpr std::array<uint32_t, 7> kLongForms = {16, 40, 52, 56, 64, 108, 124};
+    if (std::find(kLongForms.begin(), kLongForms.end(), infoSize) == kLongForms.end()) return {};
     std::array<uint8_t, 8> size;
     if (!reader.bytes(size.data(), size.size())) return {};
     const auto width = static_cast<int32_t>(littleEndian32(&size[0]));

@@ -103,3 +103,54 @@ bool decodeUtf7(std::u16string_view text, std::u16string& out) {
     }
     return wellFormed;
 }
+
+namespace {
+
+// RFC 2152's directly encoded characters (its set D) and the blanks.
+bool standsForItself(char16_t c) {
+    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+        return true;
+    return std::u16string_view(u"'(),-./:? \t").find(c) != std::u16string_view::npos;
+}
+
+void appendRun(std::u16string_view run, std::string& out) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    out += '+';
+    uint32_t bits = 0;
+    int bitCount = 0;
+    for (char16_t unit : run) {
+        bits = (bits << 16) | unit;
+        bitCount += 16;
+        while (bitCount >= 6) {
+            bitCount -= 6;
+            out += kAlphabet[(bits >> bitCount) & 63];
+        }
+        bits &= (1u << bitCount) - 1;
+    }
+    if (bitCount > 0) out += kAlphabet[(bits << (6 - bitCount)) & 63];
+    // Always closed, so that a following letter or "-" is never read as part of the run.
+    out += '-';
+}
+
+}  // namespace
+
+std::string encodeUtf7(std::u16string_view text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'+') {
+            out += "+-";
+            ++i;
+        } else if (standsForItself(text[i])) {
+            out += static_cast<char>(text[i]);
+            ++i;
+        } else {
+            size_t end = i;
+            while (end < text.size() && text[end] != u'+' && !standsForItself(text[end])) ++end;
+            appendRun(text.substr(i, end - i), out);
+            i = end;
+        }
+    }
+    return out;
+}

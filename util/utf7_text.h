@@ -12,3 +12,11 @@
 // over that do not pad a run, a half code unit, an unpaired surrogate) still decodes as far as
 // it can, with U+FFFD in place of what could not be read, and answers false.
 bool decodeUtf7(std::u16string_view text, std::u16string& out);
+
+// Encodes `text` as UTF-7 in its safe form: the letters, digits, blanks and the characters
+// ' ( ) , - . / : ? stand for themselves; every other run of code units (other punctuation
+// too, so that nothing in the result means something to the file around it) becomes "+",
+// modified base64 of its UTF-16 code units with zero padding, and "-"; a "+" alone becomes
+// "+-". decodeUtf7 gives the text back unchanged (unpaired surrogates, which UTF-16 text
+// should not hold, come back as U+FFFD).
+std::string encodeUtf7(std::u16string_view text);

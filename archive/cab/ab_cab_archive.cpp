@@ -189,7 +189,7 @@ void TAbCabArchive::CloseCabinetContexts() {
     }
     if (FFCIContext) {
         FCIContext context = std::exchange(FFCIContext, nullptr);
-        closeWriteContext(context);
+        closeWriteContext(context, false);
     }
     bool abort = false;
     ReportArchiveProgress(0, abort);

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,15 @@ public:
     void SetSetID(uint16_t Value);
     TAbCabCompressionType CompressionType() const { return FCompressionType; }
     void SetCompressionType(TAbCabCompressionType Value) { FCompressionType = Value; }
+    // The LZX window of ctLZX as a power of two: 15 to 21, 18 unless set. Another value
+    // raises EArgumentError and keeps the old one.
+    uint8_t LZXWindowBits() const { return FLZXWindowBits; }
+    void SetLZXWindowBits(uint8_t Value);
+    // When set, every member added from then on is stored with these attribute bits in place
+    // of its disk file's (the UTF-8 name flag still follows the name): a cabinet made for
+    // another system need not carry this one's read-only or hidden marks.
+    const std::optional<uint16_t>& MemberAttributes() const { return FMemberAttributes; }
+    void SetMemberAttributes(std::optional<uint16_t> Value) { FMemberAttributes = Value; }
     uint32_t FolderThreshold() const { return FFolderThreshold; }
     void SetFolderThreshold(uint32_t Value);
     uint32_t ItemProgress() const { return FItemProgress; }
@@ -81,9 +92,21 @@ public:
 
     // Writing: add a member (the archive takes the item over in every case), close the
     // current cabinet and go on in a new one, close the current folder.
+    //
+    // Each cabinet is written into a temporary file beside its name (one without a name
+    // where the system offers it) and takes its name only once the whole set is complete, so
+    // that an older file of that name is replaced by a complete cabinet or not at all.
     void Add(std::unique_ptr<TAbArchiveItem> aItem) override;
     void NewCabinet();
     void NewFolder();
+    // Writes out the last cabinet and puts every cabinet of the set in place. Raises when
+    // that fails (the system's reason where it gave one, else EAbFCIFlushCabinetError);
+    // nothing is put in place then. Ends writing either way: nothing can be added after it.
+    void FinishCabinet();
+    // Ends writing without writing anything out: the cabinets not yet in place are dropped
+    // and nothing on disk changes. Destroying an archive that is still writing finishes its
+    // cabinet instead, and drops it quietly when that fails.
+    void DiscardCabinet() noexcept;
 
     // One pass of the library over the opened cabinet in which the caller picks the members to
     // read, by their listing, and ends the pass once it has what it needs: the way to read a
@@ -149,8 +172,10 @@ private:
     static CabHandle CABINET_CC FdiReadNotify(FDINotificationType type, FDINotification* record);
     CabHandle readNotify(FDINotificationType type, const FDINotification& record);
 
-    // Flushes the last cabinet and destroys the compression context.
-    void closeWriteContext(FCIContext context);
+    // Flushes the last cabinet (unless discarding), destroys the compression context, and
+    // puts the cabinets in place when the flush succeeded or drops them when it did not or
+    // when discarding. Answers whether the cabinets were put in place.
+    bool closeWriteContext(FCIContext context, bool discard);
 
     // Writing-side callbacks (the archive arrives as the user pointer).
     friend struct CabWriterCallbacks;
@@ -173,6 +198,13 @@ private:
     uint16_t FCurrentCab = 0;
     int32_t FCabSize = 0;
     TAbCabCompressionType FCompressionType = ctNone;
+    uint8_t FLZXWindowBits = 18;
+    std::optional<uint16_t> FMemberAttributes;
+    // The cabinets written so far, each waiting beside its name until the set is complete.
+    std::vector<std::unique_ptr<pelmora::PendingOutputFile>> FPendingCabinets;
+    // The temporary file names handed to the library, each with whether it was made yet.
+    std::map<std::string, bool> FTempFiles;
+    uint32_t FTempFileSalt = 0;  // keeps this archive's temporary names apart from others'
     uint16_t FFileCount = 0;
     uint32_t FFolderThreshold = 0;
     uint16_t FFolderCount = 0;

@@ -1,9 +1,12 @@
 // The writing side of the cabinet archive: new cabinets built from disk files through the
 // compression interface of the cabinet library.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "archive/cab/ab_cab_archive.h"
 #include "archive/cab/ab_code_page.h"
@@ -13,6 +16,7 @@
 #include "archive/core/ab_file_system.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
+#include "util/errors.h"
 
 using namespace pelmora;
 
@@ -39,12 +43,12 @@ uint32_t folderSizeLimit(uint32_t limit) {
     return limit > 0 && limit < kLargestCabinet ? limit : kLargestCabinet;
 }
 
-TCOMP compressionCode(TAbCabCompressionType type) {
+TCOMP compressionCode(TAbCabCompressionType type, uint8_t lzxWindowBits) {
     switch (type) {
         case ctMSZIP:
             return tcompTYPE_MSZIP;
         case ctLZX:
-            return static_cast<TCOMP>(tcompTYPE_LZX | (18 << tcompSHIFT_LZX_WINDOW));
+            return static_cast<TCOMP>(tcompTYPE_LZX | (lzxWindowBits << tcompSHIFT_LZX_WINDOW));
         case ctNone:
         default:
             return tcompTYPE_NONE;
@@ -69,6 +73,17 @@ std::u16string systemTempFolder() {
     return fromFsPath(std::filesystem::temp_directory_path(ignored));
 }
 
+// A number that differs from one archive to the next, within one process and between
+// processes: two archives writing at once must not share a temporary file.
+uint32_t temporaryNameSalt() {
+    static std::atomic<uint32_t> sequence{0};
+    auto tick = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t value = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ tick ^
+                     (static_cast<uint64_t>(sequence.fetch_add(1)) << 48);
+    value = (value ^ (value >> 31)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>(value ^ (value >> 29));
+}
+
 }  // namespace
 
 // The callbacks handed to the library; the archive arrives as the user pointer.
@@ -77,15 +92,48 @@ struct CabWriterCallbacks {
 
     static int CABINET_CC FciFilePlaced(FCICabInfo*, char*, int32_t, CabBool, void*) { return 0; }
 
-    static CabHandle CABINET_CC FciCreateFile(char* name, int, int, int* err, void*) {
+    // The library opens two kinds of file by name: the temporary files whose names it had
+    // from FciGetTempFile, and the cabinets. A temporary file is made new, never one that
+    // is there already (another program's, or a link planted under that name); a cabinet
+    // goes into a pending output file that takes the cabinet's name when the set is done.
+    static CabHandle CABINET_CC FciCreateFile(char* name, int, int, int* err, void* user) {
         return answerFileCallback<CabHandle>(-1, err, [&]() -> CabHandle {
-            try {
-                auto* file = new TFileStream(codepage::narrowToUtf16(name), TFileOpenMode::Create);
+            TAbCabArchive& archive = archiveOf(user);
+            const std::u16string fileName = codepage::narrowToUtf16(name);
+            // A file that cannot be made raises the stream's error, which names the file and
+            // gives the system's reason (no such folder, no permission).
+            const auto temporary = archive.FTempFiles.find(name);
+            if (temporary != archive.FTempFiles.end()) {
+                const bool made = std::exchange(temporary->second, true);
+                auto* file = new TFileStream(
+                    fileName, made ? TFileOpenMode::ReadWrite : TFileOpenMode::CreateNew);
                 return handleOf(*file);
-            } catch (const EStreamError&) {
-                throw EAbFCIFileOpenError();
             }
+            dropPendingCabinet(archive, fileName);
+            auto pending = std::make_unique<PendingOutputFile>(fileName);
+            TFileStream& stream = pending->Stream();
+            archive.FPendingCabinets.push_back(std::move(pending));
+            return handleOf(stream);
         });
+    }
+
+    // The pending cabinet whose stream this is, or null.
+    static PendingOutputFile* pendingCabinetOf(TAbCabArchive& archive, CabHandle h) {
+        for (auto& pending : archive.FPendingCabinets) {
+            if (handleOf(pending->Stream()) == h) return pending.get();
+        }
+        return nullptr;
+    }
+
+    // Drops the pending cabinet of that name; answers whether there was one.
+    static bool dropPendingCabinet(TAbCabArchive& archive, const std::u16string& fileName) {
+        auto& pending = archive.FPendingCabinets;
+        const auto found = std::find_if(pending.begin(), pending.end(),
+                                        [&](const auto& p) { return p->Target() == fileName; });
+        if (found == pending.end()) return false;
+        (*found)->Discard();
+        pending.erase(found);
+        return true;
     }
 
     static uint32_t CABINET_CC FciReadFile(CabHandle h, void* buffer, uint32_t count, int* err,
@@ -100,14 +148,24 @@ struct CabWriterCallbacks {
     static uint32_t CABINET_CC FciWriteFile(CabHandle h, void* buffer, uint32_t count, int* err,
                                             void*) {
         return answerFileCallback<uint32_t>(static_cast<uint32_t>(-1), err, [&] {
-            int32_t n = fileOf(h)->Write(buffer, static_cast<int32_t>(count));
+            TFileStream* file = fileOf(h);
+            int32_t n = file->Write(buffer, static_cast<int32_t>(count));
+            // The library knows only that the write failed; the file and the system's reason
+            // (a full disk, say) are what the user needs.
+            if (n < 0 && file->LastSystemError() != 0) {
+                const int32_t reason = file->LastSystemError();
+                throw EInOutError(reason, u"Cannot write file \"" + file->FileName() + u"\". " +
+                                              systemErrorText(reason));
+            }
             if (n < 0) throw EAbFCIFileWriteError();
             return static_cast<uint32_t>(n);
         });
     }
 
-    static int CABINET_CC FciCloseFile(CabHandle h, int* err, void*) {
+    static int CABINET_CC FciCloseFile(CabHandle h, int* err, void* user) {
         return answerFileCallback<int>(-1, err, [&] {
+            // A cabinet stays open, waiting to be put in place with the rest of the set.
+            if (pendingCabinetOf(archiveOf(user), h)) return 0;
             TFileStream* file = fileOf(h);
             bool closed = file->Close();
             delete file;
@@ -125,10 +183,15 @@ struct CabWriterCallbacks {
         });
     }
 
-    static int CABINET_CC FciDeleteFile(char* name, int* err, void*) {
+    static int CABINET_CC FciDeleteFile(char* name, int* err, void* user) {
         return answerFileCallback<int>(-1, err, [&] {
+            TAbCabArchive& archive = archiveOf(user);
+            const std::u16string fileName = codepage::narrowToUtf16(name);
+            // A half-written cabinet was never more than a pending file.
+            if (dropPendingCabinet(archive, fileName)) return 1;
+            archive.FTempFiles.erase(name);
             std::error_code failure;
-            if (!std::filesystem::remove(toFsPath(codepage::narrowToUtf16(name)), failure)) {
+            if (!std::filesystem::remove(toFsPath(fileName), failure)) {
                 throw EAbFCIFileDeleteError();
             }
             return 1;
@@ -144,12 +207,16 @@ struct CabWriterCallbacks {
             std::string narrowFolder = codepage::utf16ToNarrow(folder).substr(0, 255);
             if (!narrowFolder.empty() && narrowFolder.back() != '/' && narrowFolder.back() != '\\')
                 narrowFolder += static_cast<char>(pathSeparator(NativePathStyle));
-            char unique[16];
-            std::snprintf(unique, sizeof unique, "%X",
+            // The archive's own salt before the running number: the names of two archives
+            // at work at once, in one program or two, never meet.
+            char unique[24];
+            std::snprintf(unique, sizeof unique, "%08X%X",
+                          static_cast<unsigned>(archive.FTempFileSalt),
                           static_cast<unsigned>(archive.FTempFileID) & 0xFFFF);
             std::string name = narrowFolder + "VMS" + unique + ".TMP";
             // The buffer's size is respected: a name that does not fit is refused, not cut.
             if (size <= 0 || name.size() + 1 > static_cast<std::size_t>(size)) return 0;
+            archive.FTempFiles[name] = false;
             std::memcpy(buffer, name.c_str(), name.size() + 1);
             return 1;
         });
@@ -187,7 +254,9 @@ struct CabWriterCallbacks {
             }
             TFileAttributeInfo info;
             if (!QueryFileAttributes(fileName, info)) throw EAbFileNotFound();
-            uint16_t attributes = static_cast<uint16_t>(info.Attr & 0xFFFF);
+            uint16_t attributes = archive.FMemberAttributes
+                                      ? *archive.FMemberAttributes
+                                      : static_cast<uint16_t>(info.Attr & 0xFFFF);
             uint32_t stamp = DateTimeToDosDateTime(info.Time);
             *date = static_cast<unsigned short>(stamp >> 16);
             *time = static_cast<unsigned short>(stamp & 0xFFFF);
@@ -231,6 +300,12 @@ struct CabWriterCallbacks {
 };
 
 void TAbCabArchive::CreateWriteContext() {
+    // A name or folder cut to fit the library's fields would put the cabinet somewhere else.
+    if (FCabName.size() > CAB_MAX_NAME - 1 || FCabPath.size() > CAB_MAX_NAME - 1) {
+        throw EFCreateError(FArchiveName,
+                            u"The cabinet library takes at most 255 bytes of folder and of name");
+    }
+    FTempFileSalt = temporaryNameSalt();
     FFCICabInfo = FCICabInfo{};
     FFCICabInfo.cb = cabinetSizeLimit(SpanningThreshold());
     FFCICabInfo.cbFolderThresh = folderSizeLimit(FFolderThreshold);
@@ -253,19 +328,48 @@ void TAbCabArchive::CreateWriteContext() {
     }
 }
 
-void TAbCabArchive::closeWriteContext(FCIContext context) {
+bool TAbCabArchive::closeWriteContext(FCIContext context, bool discard) {
     using C = CabWriterCallbacks;
-    struct DestroyOnExit {
+    struct EndOnExit {
+        TAbCabArchive& archive;
         FCIContext context;
-        ~DestroyOnExit() {
+        ~EndOnExit() {
             try {
                 pelmora::FCIDestroy(context);
             } catch (...) {
                 // Destruction frees only memory and temporary files.
             }
+            // What was not put in place is dropped: nothing half-made takes a cabinet's name.
+            archive.FPendingCabinets.clear();
+            archive.FTempFiles.clear();
         }
-    } destroy{context};
-    pelmora::FCIFlushCabinet(context, 0, C::FciGetNextCabinet, C::FciStatus);
+    } end{*this, context};
+    if (discard) return false;
+    if (!pelmora::FCIFlushCabinet(context, 0, C::FciGetNextCabinet, C::FciStatus)) return false;
+    for (auto& pending : FPendingCabinets) pending->Commit();
+    return true;
+}
+
+void TAbCabArchive::FinishCabinet() {
+    if (!FFCIContext) return;
+    FCIContext context = std::exchange(FFCIContext, nullptr);
+    if (!closeWriteContext(context, false)) throw EAbFCIFlushCabinetError();
+}
+
+void TAbCabArchive::DiscardCabinet() noexcept {
+    if (!FFCIContext) return;
+    FCIContext context = std::exchange(FFCIContext, nullptr);
+    try {
+        closeWriteContext(context, true);
+    } catch (...) {
+        // Dropping writes nothing that could fail to be written.
+    }
+}
+
+void TAbCabArchive::SetLZXWindowBits(uint8_t Value) {
+    if (Value < 15 || Value > 21)
+        throw EArgumentError(u"The LZX window must be 2^15 to 2^21 bytes");
+    FLZXWindowBits = Value;
 }
 
 void TAbCabArchive::Add(std::unique_ptr<TAbArchiveItem> aItem) {
@@ -290,7 +394,7 @@ void TAbCabArchive::Add(std::unique_ptr<TAbArchiveItem> aItem) {
     using C = CabWriterCallbacks;
     bool added = pelmora::FCIAddFile(FFCIContext, source.data(), stored.data(), 0,
                                      C::FciGetNextCabinet, C::FciStatus, C::FciGetOpenInfo,
-                                     compressionCode(FCompressionType)) != 0;
+                                     compressionCode(FCompressionType, FLZXWindowBits)) != 0;
     if (!added) {
         FItemInProgress = nullptr;
         throw EAbFCIAddFileError();

@@ -111,6 +111,14 @@ bool PendingOutputFile::nameTheUnnamedFile(int32_t& reason) {
 
 void PendingOutputFile::Commit(uint16_t dosDate, uint16_t dosTime, uint16_t attributes) {
     outputfile::setLastWriteTime(*FStream, dosDate, dosTime);
+    putInPlace(attributes);
+}
+
+void PendingOutputFile::Commit() {
+    putInPlace(0);
+}
+
+void PendingOutputFile::putInPlace(uint16_t attributes) {
     int32_t reason = 0;
     if (Unnamed() && !nameTheUnnamedFile(reason)) {
         Discard();

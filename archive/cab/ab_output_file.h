@@ -43,12 +43,15 @@ public:
     // writing; attributes the platform cannot apply are ignored. Raises EFCreateError when the
     // file cannot be put in place (the temporary file is then removed).
     void Commit(uint16_t dosDate, uint16_t dosTime, uint16_t attributes);
+    // The same with the time of writing and no attributes: a file this program made itself.
+    void Commit();
 
     // Closes and removes the temporary file; the target stays as it was.
     void Discard() noexcept;
 
 private:
     void createNamed();
+    void putInPlace(uint16_t attributes);
     bool nameTheUnnamedFile(int32_t& reason);
 
     std::u16string FTarget;

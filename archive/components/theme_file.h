@@ -54,3 +54,17 @@ TThemeFile ReadThemeFile(std::string_view bytes);
 
 // The theme's name: the file's display name, or the pack's file name without its extension.
 std::u16string ThemeName(const TThemeFile& theme, const std::u16string& packPath);
+
+// A theme file as Windows installs it from a pack, saying what theme does, in the forms
+// Windows itself writes, so that ReadThemeFile gives every fact back: [Theme] DisplayName;
+// [Control Panel\Desktop] with Wallpaper, PicturePosition and the older WallpaperStyle and
+// TileWallpaper pair; [Control Panel\Colors] Background; [Slideshow] with Interval,
+// Shuffle, ImagesRootPath, the ItemNPath entries (from 0) and RSSFeed; each only when the
+// theme has it. Then the parts every theme needs: [VisualStyles] naming the system's default
+// visual style (Aero) and [MasterThemeSelector] MTSM=RJSPBS, without which Windows does not
+// install a pack. Lines end in CRLF. A value with characters beyond ASCII is written in UTF-8
+// (the code page of a Windows set to UTF-8) and again, exactly, in UTF-7 in a ".W" section
+// ([Theme.W], [Control Panel\Desktop.W]) as Windows does for the characters its code page
+// lacks. A value with blanks at either end, or in double quotes, is quoted; control
+// characters, which no line can hold, become spaces.
+std::string WriteThemeFile(const TThemeFile& theme);

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,73 +19,20 @@
 #include <thread>
 
 #include "support/files.h"
+#include "support/pack_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/zero_pack.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ScratchFolder;
 
-// Bytes the process has written so far; -1 once it cannot be read (the process has gone).
-long long bytesWritten(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value) {
-        if (key == "wchar:") return value;
-    }
-    return -1;
-}
-
-// Starts pelmora-extract on the pack, its output into files beside the pack (its standard error
-// into errorOutput instead where that is given).
-pid_t startExtract(const fs::path& pack, int errorOutput = -1) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = (pack.parent_path() / ".stdout").string();
-    const std::string err = (pack.parent_path() / ".stderr").string();
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (errorOutput >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, errorOutput, 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    }
-    const std::string program = PELMORA_BINARY_DIR "/bin/pelmora-extract";
-    std::string packArg = pack.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), packArg.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Every entry under the folder, hidden ones included.
-std::vector<std::string> entriesUnder(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (!fs::exists(folder)) return names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.push_back(entry.path().lexically_relative(folder).string());
-    return names;
-}
-
-// Whether the folder's file system offers files without a name (O_TMPFILE: ext4, XFS, Btrfs,
-// tmpfs do; overlayfs before Linux 6.6 and NFS do not).
-bool offersFilesWithoutAName(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
 // Waits until the process writes the one member at full pace: well past the pack's own size.
 ::testing::AssertionResult memberIsBeingWritten(pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     long long written = 0;
-    while ((written = bytesWritten(pid)) >= 0 && written < (8 << 20) &&
+    while ((written = clitest::processIoCounter(pid, "wchar:")) >= 0 && written < (8 << 20) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -94,24 +40,20 @@ bool offersFilesWithoutAName(const fs::path& folder) {
     return ::testing::AssertionFailure() << "the member was never being written";
 }
 
-struct SignalCase {
-    const char* name;
-    int signalNumber;
-    bool caught;  // the program stops its work cleanly before it ends
-};
+using clitest::StopSignalCase;
 
-class StopSignalTest : public ::testing::TestWithParam<SignalCase> {};
+class StopSignalTest : public ::testing::TestWithParam<StopSignalCase> {};
 
 TEST_P(StopSignalTest, MidMemberLeavesNoPartialFile) {
-    const SignalCase& c = GetParam();
+    const StopSignalCase& c = GetParam();
     ScratchFolder scratch;
-    if (!c.caught && !offersFilesWithoutAName(scratch.path()))
+    if (!c.caught && !clitest::offersFilesWithoutAName(scratch.path()))
         GTEST_SKIP() << "the file system of " << scratch.path()
                      << " has no files without a name (O_TMPFILE): a process killed outright "
                         "leaves its unfinished member's temporary file there";
     const fs::path pack = scratch / "Zeros.themepack";
     clitest::makeZeroPack(pack, 1, 32768);  // one member of 1 GB
-    const pid_t pid = startExtract(pack);
+    const pid_t pid = clitest::startProgram("pelmora-extract", {pack.string()}, scratch.path());
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(memberIsBeingWritten(pid));
     ASSERT_EQ(::kill(pid, c.signalNumber), 0);
@@ -122,7 +64,7 @@ TEST_P(StopSignalTest, MidMemberLeavesNoPartialFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), c.signalNumber);
     // Neither the member nor any temporary file of it remains.
-    EXPECT_EQ(entriesUnder(scratch / "Zeros"), std::vector<std::string>{});
+    EXPECT_EQ(clitest::entriesUnder(scratch / "Zeros"), std::vector<std::string>{});
     if (c.caught) {
         // The run was stopped, not cut short: it says so before it ends.
         const std::string err = testsupport::readFile(scratch / ".stderr");
@@ -130,13 +72,8 @@ TEST_P(StopSignalTest, MidMemberLeavesNoPartialFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
-                         ::testing::Values(SignalCase{"Interrupt", SIGINT, true},
-                                           SignalCase{"Terminate", SIGTERM, true},
-                                           SignalCase{"HangUp", SIGHUP, true},
-                                           // Cannot be caught: only a file without a name
-                                           // keeps the folder clean.
-                                           SignalCase{"Kill", SIGKILL, false}),
+// Kill cannot be caught: only a file without a name keeps the folder clean.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(clitest::stopSignalCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A child process that the test ends outright and reaps if the test stops before it did.
@@ -213,7 +150,9 @@ TEST(SecondStopSignalTest, EndsTheProgramWhileItsCleanStopIsHeldUp) {
         ~CloseOnExit() { ::close(fd); }
     } readEnd{errorPipe[0]};
     const bool filled = fillPipe(errorPipe[1]);
-    const pid_t pid = filled ? startExtract(pack, errorPipe[1]) : -1;
+    const pid_t pid = filled ? clitest::startProgram("pelmora-extract", {pack.string()},
+                                                     scratch.path(), {}, errorPipe[1])
+                             : -1;
     ::close(errorPipe[1]);
     ASSERT_TRUE(filled) << "the pipe could not be filled";
     ASSERT_GT(pid, 0);
@@ -228,7 +167,7 @@ TEST(SecondStopSignalTest, EndsTheProgramWhileItsCleanStopIsHeldUp) {
     ASSERT_TRUE(status) << "the second Ctrl-C left the program running";
     ASSERT_TRUE(WIFSIGNALED(*status)) << "exit status " << WEXITSTATUS(*status);
     EXPECT_EQ(WTERMSIG(*status), SIGINT);
-    EXPECT_EQ(entriesUnder(scratch / "Zeros"), std::vector<std::string>{});
+    EXPECT_EQ(clitest::entriesUnder(scratch / "Zeros"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -34,12 +34,13 @@ fi
 
 gui=
 [ -e "$build/bin/pelmora" ] && gui=1
-programs=(pelmora-extract cabtool)
+programs=(pelmora-extract pelmora-pack cabtool)
 expected=(
   "$libdir/pelmora/libcabinet.so"
   share/mime/packages/pelmora.xml
-  share/bash-completion/completions/pelmora-extract share/bash-completion/completions/cabtool
-  share/man/man1/pelmora-extract.1.gz share/man/man1/cabtool.1.gz
+  share/bash-completion/completions/pelmora-extract share/bash-completion/completions/pelmora-pack
+  share/bash-completion/completions/cabtool
+  share/man/man1/pelmora-extract.1.gz share/man/man1/pelmora-pack.1.gz share/man/man1/cabtool.1.gz
   share/doc/pelmora/copyright share/doc/pelmora/changelog.gz
 )
 if [ -n "$gui" ]; then
@@ -106,5 +107,11 @@ mkdir "$stage/work"
 pictures=$(unset LD_LIBRARY_PATH
            check_sample_pictures "$root/bin/pelmora-extract" "$root/bin/cabtool" "$sample" \
              "$stage/work") || fail "the installed programs and the sample pack, above"
+# The way back: the extracted pictures packed again, and the new pack extracted once more.
+(unset LD_LIBRARY_PATH; "$root/bin/pelmora-pack" -q -o "$stage/work/Again.deskthemepack" \
+  "$stage/work/Autumn" && "$root/bin/pelmora-extract" -q "$stage/work/Again.deskthemepack") ||
+  fail "the installed pelmora-pack could not pack the sample's pictures"
+diff -r "$stage/work/Autumn" "$stage/work/Again" >/dev/null ||
+  fail "the packed pictures came back changed"
 echo "installed under $prefix ($libdir/pelmora): layout complete," \
-     "all $pictures pictures of the sample extracted"
+     "all $pictures pictures of the sample extracted and packed again"

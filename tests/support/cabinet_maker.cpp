@@ -18,11 +18,6 @@ std::string diskName(std::string stored) {
     return stored;
 }
 
-void setModified(const fs::path& path, std::time_t when) {
-    const auto moment = std::chrono::system_clock::from_time_t(when);
-    fs::last_write_time(path, std::chrono::file_clock::from_sys(moment));
-}
-
 std::string cabtoolCommand(const char* method, const fs::path& cabinet) {
     return shellQuote(builtProgram("cabtool")) + " create -z " + method + " " +
            shellQuote(cabinet.string());
@@ -72,6 +67,11 @@ std::time_t localTime(int year, int month, int day, int hour, int minute, int se
 
 int runCabtool(const fs::path& folder, const std::string& arguments) {
     return runQuietlyIn(folder, shellQuote(builtProgram("cabtool")) + " " + arguments);
+}
+
+void setModified(const fs::path& path, std::time_t when) {
+    const auto moment = std::chrono::system_clock::from_time_t(when);
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(moment));
 }
 
 std::vector<CabMember> themePackMembers() {

@@ -47,6 +47,8 @@ std::vector<CabMember> themePackMembers();
 
 // Local time as a time_t.
 std::time_t localTime(int year, int month, int day, int hour, int minute, int second);
+// Sets a file's last write time.
+void setModified(const std::filesystem::path& path, std::time_t when);
 
 // The offset of a member's attribute word in a cabinet's file table, for tests that set
 // stored attributes gcab cannot write. npos when the name is not found.

@@ -1,5 +1,5 @@
 // draw-picture WIDTH HEIGHT RRGGBB SEED FILE: a landscape picture drawn for the benchmarks, as
-// a JPEG (quality 90) or a PNG by the file's extension.
+// a JPEG (quality 90), a PNG or a BMP by the file's extension.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,8 +20,12 @@ int main(int argc, char** argv) {
     const testsupport::Rgb tint{static_cast<uint8_t>(colour >> 16),
                                 static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)};
     const auto pixels = testsupport::drawLandscape(width, height, tint, seed);
-    testsupport::writeFile(file, file.ends_with(".png")
-                                     ? testsupport::encodePng(pixels, width, height, 3)
-                                     : testsupport::encodeJpeg(pixels, width, height, 90));
+    if (file.ends_with(".png")) {
+        testsupport::writeFile(file, testsupport::encodePng(pixels, width, height, 3));
+    } else if (file.ends_with(".bmp")) {
+        testsupport::writeFile(file, testsupport::encodeBmp(pixels, width, height));
+    } else {
+        testsupport::writeFile(file, testsupport::encodeJpeg(pixels, width, height, 90));
+    }
     return 0;
 }

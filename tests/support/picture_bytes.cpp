@@ -33,10 +33,11 @@ std::string pngHeader(uint32_t width, uint32_t height) {
            bigEndian32(height) + std::string("\x08\x02\0\0\0", 5);
 }
 
-std::string bmpHeader(int32_t width, int32_t height) {
-    return "BM" + littleEndian32(54) + littleEndian32(0) + littleEndian32(54) + littleEndian32(40) +
-           littleEndian32(uint32_t(width)) + littleEndian32(uint32_t(height)) +
-           std::string(28, '\0');
+std::string bmpHeader(int32_t width, int32_t height, uint32_t infoSize) {
+    const uint32_t dataStart = 14 + infoSize;
+    return "BM" + littleEndian32(dataStart) + littleEndian32(0) + littleEndian32(dataStart) +
+           littleEndian32(infoSize) + littleEndian32(uint32_t(width)) +
+           littleEndian32(uint32_t(height)) + std::string(infoSize - 12, '\0');
 }
 
 }  // namespace testsupport

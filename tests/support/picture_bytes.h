@@ -12,9 +12,9 @@ namespace testsupport {
 std::string jpegHeader(int width, int height, char frameMarker = '\xC0');
 // A PNG start: the signature and the IHDR chunk.
 std::string pngHeader(uint32_t width, uint32_t height = 1080);
-// A BMP start: the file header and a Windows information header (a negative height stores
-// rows top down).
-std::string bmpHeader(int32_t width, int32_t height);
+// A BMP start: the file header and a Windows information header of infoSize bytes (40 is
+// BITMAPINFOHEADER, 124 its fifth version; a negative height stores rows top down).
+std::string bmpHeader(int32_t width, int32_t height, uint32_t infoSize = 40);
 
 std::string bigEndian16(int value);
 

@@ -48,6 +48,40 @@ std::vector<uint8_t> drawLandscape(uint32_t width, uint32_t height, Rgb tint, ui
     return rgb;
 }
 
+std::vector<uint8_t> encodeBmp(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
+    const uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    const uint32_t dataStart = 14 + 40;
+    std::vector<uint8_t> out;
+    out.reserve(dataStart + std::size_t{rowBytes} * height);
+    const auto put16 = [&out](uint32_t v) {
+        for (int i = 0; i < 2; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const auto put32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    out.push_back('B');
+    out.push_back('M');
+    put32(dataStart + rowBytes * height);
+    put32(0);
+    put32(dataStart);
+    put32(40);  // BITMAPINFOHEADER
+    put32(width);
+    put32(height);
+    put16(1);                                          // planes
+    put16(24);                                         // bits per pixel
+    for (int field = 0; field < 6; ++field) put32(0);  // no compression, sizes and palette unset
+    for (uint32_t y = height; y-- > 0;) {
+        const uint8_t* row = &rgb[std::size_t{y} * width * 3];
+        for (uint32_t x = 0; x < width; ++x) {
+            out.push_back(row[x * 3 + 2]);
+            out.push_back(row[x * 3 + 1]);
+            out.push_back(row[x * 3]);
+        }
+        out.resize(out.size() + (rowBytes - width * 3), 0);
+    }
+    return out;
+}
+
 std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height,
                                 int quality, bool progressive) {
     jpeg_compress_struct info{};

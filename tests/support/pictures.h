@@ -1,6 +1,6 @@
 // Pictures for the thumbnailer's tests and benchmarks, drawn here: a landscape of a sky in one
-// colour over hills, with grain so that it compresses like a photograph, encoded as JPEG or PNG;
-// and PNG files read back to check a thumbnail.
+// colour over hills, with grain so that it compresses like a photograph, encoded as JPEG, PNG or
+// BMP; and PNG files read back to check a thumbnail.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,8 @@ std::vector<uint8_t> drawLandscape(uint32_t width, uint32_t height, Rgb tint, ui
 // RGB pixels as a baseline (or progressive) JPEG file of the quality given.
 std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height,
                                 int quality, bool progressive = false);
+// RGB pixels as an uncompressed 24-bit BMP file (rows bottom up, each padded to 4 bytes).
+std::vector<uint8_t> encodeBmp(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height);
 // RGB (channels 3) or RGBA (4) pixels as a PNG file, interlaced when asked.
 std::vector<uint8_t> encodePng(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
                                int channels, bool interlaced = false);

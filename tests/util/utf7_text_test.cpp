@@ -46,3 +46,40 @@ INSTANTIATE_TEST_SUITE_P(
         Utf7Case{u"a+ b", u"a b", false}, Utf7Case{u"end+", u"end", false}));
 
 }  // namespace
+
+namespace {
+
+struct EncodeCase {
+    const char* title;
+    std::u16string text;
+    std::string encoded;
+};
+
+class EncodeUtf7Test : public ::testing::TestWithParam<EncodeCase> {};
+
+// The safe form, and the text back unchanged from the decoder.
+TEST_P(EncodeUtf7Test, WritesTheSafeFormThatDecodesBack) {
+    const auto& c = GetParam();
+    EXPECT_EQ(encodeUtf7(c.text), c.encoded);
+    std::u16string back;
+    EXPECT_TRUE(decodeUtf7(utf8ToUtf16(encodeUtf7(c.text)), back));
+    EXPECT_EQ(back, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EncodeUtf7Test,
+    ::testing::Values(
+        EncodeCase{"Empty", u"", ""},
+        EncodeCase{"Direct", u"Autumn 2024 (v2), a/b.c:d?-'", "Autumn 2024 (v2), a/b.c:d?-'"},
+        EncodeCase{"Cyrillic", u"Осень", "+BB4EQQQ1BD0ETA-"},
+        // One code unit leaves two bits over: zero padding, and the run is always closed.
+        EncodeCase{"OneUnitThenLetter", u"éa", "+AOk-a"},
+        EncodeCase{"OneUnitThenDash", u"é-", "+AOk--"}, EncodeCase{"Plus", u"1 + 1", "1 +- 1"},
+        // Punctuation that means something in a file (a key's "=", a comment's ";", the
+        // folder separator) is encoded too.
+        EncodeCase{"Separators", u"a\\b=c;d", "a+AFw-b+AD0-c+ADs-d"},
+        EncodeCase{"Cjk", u"秋の日", "+ecswbmXl-"},
+        EncodeCase{"SurrogatePair", u"\U0001F342 leaf", "+2DzfQg- leaf"}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+}  // namespace

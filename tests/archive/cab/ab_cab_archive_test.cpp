@@ -5,10 +5,12 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "../../cabinet/support/cabinet_library.h"
@@ -460,6 +462,189 @@ TEST(CabWriterModeTest, AddingToAnArchiveOpenedForReadingIsReported) {
     ASSERT_EQ(open.failures.size(), 1u);
     EXPECT_EQ(open.failures[0].errorClass, ecCabError);
     EXPECT_EQ(open.archive.Count(), 3);
+}
+
+// The folder's compression word and each member's attribute word, as the cabinet holds them.
+struct WrittenLayout {
+    uint16_t compression = 0;
+    std::map<std::string, uint16_t> attributes;
+};
+
+WrittenLayout layoutOf(const fs::path& cabinet) {
+    const std::vector<uint8_t> bytes = readBytes(cabinet);
+    auto word = [&](std::size_t at) {
+        return static_cast<uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
+    };
+    WrittenLayout layout;
+    // No reserved areas: the first folder record follows the 36-byte header.
+    layout.compression = word(36 + 6);
+    std::size_t at = bytes.at(16) | bytes.at(17) << 8 | bytes.at(18) << 16;
+    for (uint16_t i = 0, files = word(28); i < files; ++i) {
+        const std::size_t nameAt = at + 16;
+        const std::size_t end = std::find(bytes.begin() + nameAt, bytes.end(), 0) - bytes.begin();
+        layout.attributes[std::string(bytes.begin() + nameAt, bytes.begin() + end)] = word(at + 14);
+        at = end + 1;
+    }
+    return layout;
+}
+
+struct WriteSettingsCase {
+    const char* label;
+    std::optional<uint8_t> windowBits;         // LZXWindowBits, unless left alone
+    std::optional<uint16_t> memberAttributes;  // MemberAttributes, unless left alone
+    uint16_t compression;
+    uint16_t readOnlyAttributes;  // stored for a read-only file named in ASCII
+    uint16_t utf8Attributes;      // and for a writable one named beyond ASCII
+};
+
+class CabWriterSettingsTest : public ::testing::TestWithParam<WriteSettingsCase> {};
+
+// The window of LZX reaches the folder record, and set attributes replace the files' own.
+TEST_P(CabWriterSettingsTest, ReachTheCabinetsRecords) {
+    const auto& c = GetParam();
+    ScratchFolder folder;
+    writeFile(folder / "locked.jpg", std::string(5000, 'a'));
+    writeFile(folder.path() / fs::path(u8"\u0436.png"), std::string("b"));
+    fs::permissions(folder / "locked.jpg", fs::perms::owner_write, fs::perm_options::remove);
+    {
+        OpenCabinet open(folder / "set.cab", 0xFF00);
+        open.archive.SetCompressionType(ctLZX);
+        if (c.windowBits) open.archive.SetLZXWindowBits(*c.windowBits);
+        open.archive.SetMemberAttributes(c.memberAttributes);
+        open.archive.SetStoreOptions({soStripPath});
+        open.archive.Load();
+        open.archive.Add(open.archive.NewItem(u16(folder / "locked.jpg")));
+        open.archive.Add(open.archive.NewItem(u16(folder.path() / fs::path(u8"\u0436.png"))));
+        open.archive.FinishCabinet();
+        EXPECT_TRUE(open.failures.empty());
+    }
+    fs::permissions(folder / "locked.jpg", fs::perms::owner_write, fs::perm_options::add);
+    const WrittenLayout layout = layoutOf(folder / "set.cab");
+    // Wine's cabinet.dll stores every folder, whatever compression it is asked for.
+    if (!bindsWineCabinetLibrary()) {
+        EXPECT_EQ(layout.compression, c.compression);
+    }
+    EXPECT_EQ(layout.attributes.at("locked.jpg"), c.readOnlyAttributes);
+    EXPECT_EQ(layout.attributes.at("\xD0\xB6.png"), c.utf8Attributes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CabWriterSettingsTest,
+    ::testing::Values(WriteSettingsCase{"AsTheyWere", std::nullopt, std::nullopt, 0x1203, 0x21,
+                                        0xA0},
+                      WriteSettingsCase{"Window21ArchiveOnly", 21, 0x20, 0x1503, 0x20, 0xA0},
+                      WriteSettingsCase{"Window15NoAttributes", 15, 0, 0x0F03, 0x00, 0x80}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CabWriterSettings, AWindowBeyondTheFormatIsRefused) {
+    TAbCabArchive archive(u"unused.cab", 0xFF00);
+    EXPECT_THROW(archive.SetLZXWindowBits(22), EArgumentError);
+    EXPECT_THROW(archive.SetLZXWindowBits(14), EArgumentError);
+    EXPECT_EQ(archive.LZXWindowBits(), 18);
+}
+
+// An older file of the cabinet's name stays until the new cabinet is complete: a discarded
+// cabinet leaves it as it was, a finished one replaces it, and neither leaves anything else
+// behind, in the target's folder or the temporary one.
+class CabWriterReplacementTest : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    fs::path target = folder / "out" / "pack.cab";
+    fs::path temporary = folder / "tmp";
+
+    void SetUp() override {
+        writeFile(target, std::string("the older pack"));
+        fs::create_directory(temporary);
+        writeFile(folder / "src" / "a.jpg", std::string(70000, 'q'));
+    }
+
+    void writeAndThen(const std::function<void(TAbCabArchive&)>& end) {
+        OpenCabinet open(target, 0xFF00);
+        open.archive.SetCompressionType(ctMSZIP);
+        open.archive.SetTempDirectory(u16(temporary));
+        open.archive.Load();
+        open.archive.Add(open.archive.NewItem(u16(folder / "src" / "a.jpg")));
+        EXPECT_EQ(readFile(target), "the older pack");
+        end(open.archive);
+    }
+};
+
+TEST_F(CabWriterReplacementTest, DiscardingLeavesTheOlderFileAndNothingElse) {
+    writeAndThen([](TAbCabArchive& archive) { archive.DiscardCabinet(); });
+    EXPECT_EQ(readFile(target), "the older pack");
+    EXPECT_EQ(entriesIn(target.parent_path()), 1u);
+    EXPECT_EQ(entriesIn(temporary), 0u);
+}
+
+TEST_F(CabWriterReplacementTest, FinishingReplacesItWithTheCompleteCabinet) {
+    writeAndThen([](TAbCabArchive& archive) { archive.FinishCabinet(); });
+    EXPECT_EQ(entriesIn(target.parent_path()), 1u);
+    EXPECT_EQ(entriesIn(temporary), 0u);
+    OpenCabinet back(target);
+    back.archive.Load();
+    ASSERT_EQ(back.archive.Count(), 1);
+    back.archive.SetBaseDirectory(u16(folder / "out"));
+    back.archive.ExtractFiles(u"a.jpg");
+    EXPECT_EQ(readFile(folder / "out" / "a.jpg"), std::string(70000, 'q'));
+}
+
+// A folder longer than the library's 255-byte field is refused, not cut: a cut path would
+// name another folder, and the cabinet would land there.
+TEST(CabWriterPaths, AFolderTooLongForTheLibraryIsRefused) {
+    ScratchFolder folder;
+    const fs::path shorter = folder / std::string(200, 'a');
+    const fs::path longer = shorter / std::string(200, 'b');
+    fs::create_directories(longer);
+    writeFile(folder / "a.jpg", std::string("x"));
+    {
+        OpenCabinet open(longer / "pack.cab", 0xFF00);
+        EXPECT_THROW(open.archive.Load(), EFCreateError);
+    }
+#ifndef _WIN32
+    // (Windows lists folders this deep only in the \\?\ form of their paths.)
+    EXPECT_EQ(entriesIn(longer), 0u);
+    EXPECT_EQ(entriesIn(shorter), 1u);  // the longer folder only
+#endif
+}
+
+// Two archives written at once with one temporary folder each keep to their own temporary
+// files: neither cabinet takes the other's data.
+TEST(CabWriterTemporaryFiles, TwoArchivesAtOnceKeepApart) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "tmp");
+    std::vector<std::unique_ptr<OpenCabinet>> open;
+    for (const char* name : {"one.cab", "two.cab"}) {
+        open.push_back(std::make_unique<OpenCabinet>(folder / name, 0xFF00));
+        open.back()->archive.SetCompressionType(ctMSZIP);
+        open.back()->archive.SetTempDirectory(u16(folder / "tmp"));
+        open.back()->archive.Load();
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            const std::string name = "m" + std::to_string(round) + ".jpg";
+            writeFile(folder / ("src" + std::to_string(i)) / name,
+                      std::string(40000 + round, static_cast<char>('a' + i)));
+            open[i]->archive.Add(
+                open[i]->archive.NewItem(u16(folder / ("src" + std::to_string(i)) / name)));
+        }
+    }
+    for (auto& cabinet : open) cabinet->archive.FinishCabinet();
+    open.clear();
+    EXPECT_EQ(entriesIn(folder / "tmp"), 0u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const fs::path cabinet = folder / (i == 0 ? "one.cab" : "two.cab");
+        const fs::path out = folder / ("out" + std::to_string(i));
+        fs::create_directory(out);
+        OpenCabinet back(cabinet);
+        back.archive.Load();
+        back.archive.SetBaseDirectory(u16(out));
+        back.archive.ExtractFiles(u"*");
+        EXPECT_TRUE(back.failures.empty());
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(readFile(out / ("m" + std::to_string(round) + ".jpg")),
+                      std::string(40000 + round, static_cast<char>('a' + i)));
+        }
+    }
 }
 
 }  // namespace

@@ -219,3 +219,134 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
+
+namespace {
+
+// What the pack maker writes: every fact comes back from the reader, in any script, and the
+// text has the form Windows reads.
+struct WriteCase {
+    const char* title = "";
+    TThemeFile theme{};
+    // Lines that must stand in the file as written, CRLF apart from the next one.
+    std::vector<std::string> lines{};
+};
+
+TThemeFile named(std::u16string name, std::u16string wallpaper = u"DesktopBackground\\a.jpg") {
+    TThemeFile theme;
+    theme.DisplayName = std::move(name);
+    theme.Wallpaper = std::move(wallpaper);
+    theme.Placement = P::wpFill;
+    return theme;
+}
+
+TThemeFile slideshow() {
+    TThemeFile theme = named(u"Show");
+    theme.Placement = P::wpFit;
+    theme.Background = TRgbColor{12, 0, 255};
+    theme.Slideshow.Present = true;
+    theme.Slideshow.IntervalMs = 90000;
+    theme.Slideshow.Shuffle = true;
+    theme.Slideshow.ImagesRootPath = u"DesktopBackground";
+    theme.Slideshow.ItemPaths = {u"DesktopBackground\\b.jpg", u"DesktopBackground\\a.jpg"};
+    theme.Slideshow.RssFeed = u"http://example.com/feed.rss";
+    return theme;
+}
+
+TThemeFile placed(P placement) {
+    TThemeFile theme = named(u"Placed");
+    theme.Placement = placement;
+    return theme;
+}
+
+class WriteThemeFileTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteThemeFileTest, ReadsBackEveryFactInTheFormWindowsReads) {
+    const WriteCase& c = GetParam();
+    const std::string bytes = WriteThemeFile(c.theme);
+    const TThemeFile back = ReadThemeFile(bytes);
+    EXPECT_EQ(utf16ToUtf8(back.DisplayName), utf16ToUtf8(c.theme.DisplayName)) << bytes;
+    EXPECT_EQ(utf16ToUtf8(back.Wallpaper), utf16ToUtf8(c.theme.Wallpaper)) << bytes;
+    EXPECT_EQ(back.Placement, c.theme.Placement);
+    EXPECT_EQ(back.Background, c.theme.Background);
+    EXPECT_EQ(back.Slideshow.Present, c.theme.Slideshow.Present);
+    EXPECT_EQ(back.Slideshow.IntervalMs, c.theme.Slideshow.IntervalMs);
+    EXPECT_EQ(back.Slideshow.Shuffle, c.theme.Slideshow.Shuffle);
+    EXPECT_EQ(back.Slideshow.ImagesRootPath, c.theme.Slideshow.ImagesRootPath);
+    EXPECT_EQ(back.Slideshow.ItemPaths, c.theme.Slideshow.ItemPaths);
+    EXPECT_EQ(back.Slideshow.RssFeed, c.theme.Slideshow.RssFeed);
+
+    // Every line ends in CRLF, and nothing else ends one.
+    ASSERT_TRUE(bytes.ends_with("\r\n"));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            EXPECT_EQ(bytes[i - 1], '\r') << "bare LF at " << i;
+        }
+        if (bytes[i] == '\r') {
+            EXPECT_EQ(bytes[i + 1], '\n') << "bare CR at " << i;
+        }
+    }
+    // What every pack needs, whatever the theme.
+    for (const std::string& line :
+         {std::string("[MasterThemeSelector]"), std::string("MTSM=RJSPBS"),
+          std::string("[VisualStyles]"),
+          std::string("Path=%SystemRoot%\\resources\\Themes\\Aero\\Aero.msstyles")}) {
+        EXPECT_NE(bytes.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << bytes;
+    }
+    for (const std::string& line : c.lines) {
+        EXPECT_NE(bytes.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << bytes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Themes, WriteThemeFileTest,
+    ::testing::Values(
+        WriteCase{.title = "Latin",
+                  .theme = named(u"Autumn"),
+                  .lines = {"[Theme]", "DisplayName=Autumn", "[Control Panel\\Desktop]",
+                            "Wallpaper=DesktopBackground\\a.jpg", "PicturePosition=4",
+                            "WallpaperStyle=10", "TileWallpaper=0"}},
+        // Beyond ASCII: UTF-8 in the plain section, UTF-7 in the ".W" one.
+        WriteCase{.title = "Cyrillic",
+                  .theme = named(u"Осень", u"DesktopBackground\\Осень.jpg"),
+                  .lines = {"DisplayName=Осень", "[Theme.W]", "DisplayName=+BB4EQQQ1BD0ETA-",
+                            "[Control Panel\\Desktop.W]",
+                            "Wallpaper=DesktopBackground+AFwEHgRBBDUEPQRM-.jpg"}},
+        WriteCase{.title = "Cjk",
+                  .theme = named(u"秋の日", u"DesktopBackground\\紅葉.png"),
+                  .lines = {"[Theme.W]", "DisplayName=+ecswbmXl-"}},
+        WriteCase{.title = "OutsideTheBasicPlane", .theme = named(u"Leaves \U0001F342")},
+        WriteCase{.title = "BlanksAtTheEnds",
+                  .theme = named(u"  Spaced  "),
+                  .lines = {"DisplayName=\"  Spaced  \""}},
+        WriteCase{.title = "InQuotes",
+                  .theme = named(u"\"Quoted\""),
+                  .lines = {"DisplayName=\"\"Quoted\"\""}},
+        WriteCase{.title = "Slideshow",
+                  .theme = slideshow(),
+                  .lines = {"[Slideshow]", "Interval=90000", "Shuffle=1",
+                            "ImagesRootPath=DesktopBackground",
+                            "Item0Path=DesktopBackground\\b.jpg", "[Control Panel\\Colors]",
+                            "Background=12 0 255", "PicturePosition=3", "WallpaperStyle=6"}},
+        WriteCase{.title = "Centre",
+                  .theme = placed(P::wpCenter),
+                  .lines = {"PicturePosition=0", "WallpaperStyle=0", "TileWallpaper=0"}},
+        WriteCase{.title = "Tile",
+                  .theme = placed(P::wpTile),
+                  .lines = {"PicturePosition=1", "WallpaperStyle=0", "TileWallpaper=1"}},
+        WriteCase{.title = "Stretch",
+                  .theme = placed(P::wpStretch),
+                  .lines = {"PicturePosition=2", "WallpaperStyle=2"}},
+        WriteCase{.title = "Span",
+                  .theme = placed(P::wpSpan),
+                  .lines = {"PicturePosition=5", "WallpaperStyle=22"}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+// A control character would end the line and start a key of its own.
+TEST(WriteThemeFile, ControlCharactersCannotAddLines) {
+    const std::string bytes = WriteThemeFile(named(u"Evil\r\n[Slideshow]\r\nInterval=1"));
+    const TThemeFile back = ReadThemeFile(bytes);
+    EXPECT_EQ(utf16ToUtf8(back.DisplayName), "Evil  [Slideshow]  Interval=1");
+    EXPECT_FALSE(back.Slideshow.Present) << bytes;
+}
+
+}  // namespace
