@@ -29,7 +29,11 @@ fs::path absolutePath(const fs::path& path) {
 }
 
 std::string inQuotes(const std::u16string& title) {
-    return "\"" + utf8(title) + "\"";
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "\"" + std::string.
+    std::string quoted(1, '"');
+    quoted += utf8(title);
+    quoted += '"';
+    return quoted;
 }
 
 }  // namespace
