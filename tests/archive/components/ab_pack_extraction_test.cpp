@@ -287,10 +287,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"_", "_ (2)", "_ (3)"},
                   {"_", "_ (2)", "_ (3)"}},
         ClaimCase{"FourDots", {}, {"....themepack"}, {"..."}, {"_"}},
-        // Windows reads these three names as one; a POSIX file system does not.
+        // Windows reads these three names as one; a POSIX file system does not. (The first two
+        // lie in folders of their own: in one folder Windows would see one pack twice.)
         ClaimCase{"CaseTwins",
                   {},
-                  {"Autumn.themepack", "autumn.themepack", "Autumn..themepack"},
+                  {"a/Autumn.themepack", "b/autumn.themepack", "a/Autumn..themepack"},
                   {"Autumn", "autumn", "Autumn."},
                   {"Autumn", "autumn (2)", "Autumn (3)"}},
         ClaimCase{"TrailingSpaces",
