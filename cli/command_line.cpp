@@ -37,13 +37,14 @@ std::string HelpText() {
            "                       ~/Pictures/Spotlight (USERPROFILE's Pictures where it\n"
            "                       is set): 1920 pixels wide into Horizontal, 1080 into\n"
            "                       Vertical; the cache is read below LOCALAPPDATA, or\n"
-           "                       where it is unset on every mounted Windows system\n"
+           "                       where it is unset on every mounted NTFS, FAT, exFAT\n"
+           "                       or WSL drive\n"
            "  -q, --quiet          print errors only\n"
            "      --help           show this help\n"
            "      --version        show the version\n"
            "\n"
            "Exit status: 0 when everything was extracted, 1 when a pack or a member failed\n"
-           "(or --spotlight found no cache), 2 for wrong usage.\n";
+           "(or --spotlight found no cache or could not copy a picture), 2 for wrong usage.\n";
 }
 
 namespace {

@@ -23,16 +23,15 @@ int main(int argc, char** argv) {
         case TCliAction::caRun:
             break;
     }
-    if (parsed.Options.Spotlight) {
-        return RunSpotlightHarvest(parsed.Options.Quiet, std::cout, std::cerr, SystemMountTable());
-    }
     CatchStopSignals();
     int status;
-    {
+    if (parsed.Options.Spotlight) {
+        status = RunSpotlightHarvest(parsed.Options.Quiet, std::cout, std::cerr, SystemMounts());
+    } else {
         TPackExtraction extraction(parsed.Options, std::cout, std::cerr, StandardErrorIsTerminal());
         status = extraction.Run();
     }
-    // An interrupted run has discarded its unfinished member by now.
+    // An interrupted run has discarded its unfinished member (or picture) by now.
     EndAsTheCaughtStopSignal();
     return status;
 }

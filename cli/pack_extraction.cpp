@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "archive/components/ab_pack_extraction.h"
+#include "archive/components/theme_pictures.h"
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_file_system.h"
 #include "archive/core/ab_messages.h"
@@ -50,8 +51,6 @@ std::string memberNameText(const TAbArchiveItem* item) {
     return item ? printableText(utf8(item->FileName())) : "?";
 }
 
-// The members that can be a desktop background.
-constexpr char16_t kBackgroundMask[] = u"*.jpg;*.jpeg;*.png;*.bmp";
 // A theme file larger than this is no theme file; what lies beyond is not read.
 constexpr size_t kLongestThemeFile = 1 << 20;
 
@@ -74,30 +73,6 @@ private:
     size_t FLimit;
     std::string FText;
 };
-
-bool matchesMasks(std::u16string_view name, std::u16string_view masks) {
-    return anyMaskPiece(masks, [&](std::u16string_view mask) { return MatchFileName(name, mask); });
-}
-
-// The folder part of a stored name, without its last separator: "a\\b\\c.jpg" gives "a\\b".
-std::u16string_view storedFolderOf(std::u16string_view storedName) {
-    const size_t slash = storedName.find_last_of(u"\\/");
-    return slash == std::u16string_view::npos ? std::u16string_view() : storedName.substr(0, slash);
-}
-
-// A path a theme file gives ("DesktopBackground\img1.jpg", ".\DesktopBackground", or one
-// under "%ThemeDir%") names the member path when it is that path or ends in a separator and the
-// path.
-bool namesStoredPath(std::u16string path, std::u16string_view stored) {
-    FixSlashes(path);
-    while (!path.empty() && path.back() == u'\\') path.pop_back();
-    if (stored.empty() || path.size() < stored.size()) return false;
-    const size_t start = path.size() - stored.size();
-    if (start > 0 && path[start - 1] != u'\\') return false;
-    std::u16string storedFixed(stored);
-    FixSlashes(storedFixed);
-    return sameTextAscii(std::u16string_view(path).substr(start), storedFixed);
-}
 
 }  // namespace
 
@@ -153,17 +128,14 @@ void TPackExtraction::open(const std::u16string& pack) {
 }
 
 TThemeFile TPackExtraction::readThemeFile() {
-    // The theme file at the pack's root, or else the first one anywhere in it.
-    const TAbArchiveItem* found = nullptr;
+    std::vector<std::u16string> names;
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
         const TAbArchiveItem* item = FExtractor.Items(i);
-        if (!item || !MatchFileName(item->FileName(), u"*.theme")) continue;
-        if (!found || (storedFolderOf(item->FileName()).empty() &&
-                       !storedFolderOf(found->FileName()).empty())) {
-            found = item;
-        }
+        names.push_back(item ? item->FileName() : std::u16string());
     }
-    if (!found) return {};
+    const int64_t theme = ThemeMemberOf(names);
+    if (theme < 0) return {};
+    const TAbArchiveItem* found = FExtractor.Items(static_cast<int32_t>(theme));
     CappedTextSink sink(kLongestThemeFile);
     const size_t confirmed = FConfirmed;
     FReadingTheme = true;
@@ -246,29 +218,20 @@ std::vector<std::u16string> TPackExtraction::extractedPictures(const TThemeFile&
                                                                const std::u16string& target) const {
     const std::u16string mask = FOptions.MemberMask();
     std::vector<const TAbArchiveItem*> pictures;
+    std::vector<std::u16string> names;
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
         const TAbArchiveItem* item = FExtractor.Items(i);
         if (item && !item->IsDirectory() && item->MatchesStoredNameEx(mask) &&
-            matchesMasks(item->FileName(), kBackgroundMask)) {
+            MatchesAnyMask(item->FileName(), kBackgroundPictureMask)) {
             pictures.push_back(item);
+            names.push_back(item->FileName());
         }
     }
-    // The show's own order where the theme gives one: its items, or the pictures directly in
-    // its folder (not in folders below it); otherwise every picture in the pack's order.
+    // The show's own order where the theme gives one; otherwise every picture in the pack's
+    // order.
     std::vector<const TAbArchiveItem*> show;
-    const TThemeSlideshow& slideshow = theme.Slideshow;
-    for (const std::u16string& path : slideshow.ItemPaths) {
-        for (const TAbArchiveItem* item : pictures) {
-            if (namesStoredPath(path, item->FileName())) show.push_back(item);
-        }
-    }
-    if (show.empty() && !slideshow.ImagesRootPath.empty()) {
-        for (const TAbArchiveItem* item : pictures) {
-            if (namesStoredPath(slideshow.ImagesRootPath, storedFolderOf(item->FileName()))) {
-                show.push_back(item);
-            }
-        }
-    }
+    for (std::size_t picture : SlideshowPictures(theme.Slideshow, names))
+        show.push_back(pictures[picture]);
     if (show.empty()) show = pictures;
 
     // Where each landed, once each (members of the same name land on one file), and only

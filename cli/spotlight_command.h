@@ -1,11 +1,14 @@
 // pelmora-extract --spotlight: the window's Spotlight harvest from the command line, with a
-// line per cache and per result folder.
+// line per cache and per result folder, and one on standard error per failure.
 #pragma once
 
 #include <ostream>
-#include <string>
+#include <vector>
 
-// Harvests every Spotlight cache found (mountTable as for FindSpotlightCaches) into the
-// user's result folder. Answers the exit status: 0, or 1 when no cache was found.
+#include "spotlight/mount_table.h"
+
+// Harvests every Spotlight cache found among `mounts` (as FindSpotlightCaches finds them) into
+// the user's result folder. Answers the exit status: 0, or 1 when no cache was found or
+// something could not be harvested.
 int RunSpotlightHarvest(bool quiet, std::ostream& out, std::ostream& err,
-                        const std::u16string& mountTable);
+                        const std::vector<TMount>& mounts);

@@ -1,17 +1,28 @@
 #include "spotlight/picture_width.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
 
 namespace {
 
+// Reads the header through a window of the file, so that walking a long chain of JPEG
+// segments costs no system call per byte.
 class HeaderReader {
 public:
-    explicit HeaderReader(const std::filesystem::path& file) : in_(file, std::ios::binary) {}
+    explicit HeaderReader(const TReadAt& readAt) : readAt_(readAt) {}
 
     bool bytes(uint8_t* out, size_t count) {
-        return static_cast<bool>(in_.read(reinterpret_cast<char*>(out), std::streamsize(count)));
+        while (count > 0) {
+            if (next_ == end_ && !refill()) return false;
+            const size_t take = std::min(count, end_ - next_);
+            std::copy_n(window_.begin() + std::ptrdiff_t(next_), take, out);
+            next_ += take;
+            out += take;
+            count -= take;
+        }
+        return true;
     }
     int byte() {
         uint8_t b = 0;
@@ -21,13 +32,31 @@ public:
         uint8_t b[2];
         return bytes(b, 2) ? (b[0] << 8 | b[1]) : -1;
     }
+    // Moves past `count` bytes; false when nothing follows them.
     bool skip(size_t count) {
-        return static_cast<bool>(in_.seekg(std::streamoff(count), std::ios::cur)) &&
-               in_.peek() != EOF;
+        const size_t inWindow = std::min(count, end_ - next_);
+        next_ += inWindow;
+        if (count > inWindow) {
+            start_ += end_ + (count - inWindow);
+            next_ = end_ = 0;
+        }
+        if (next_ == end_ && !refill()) return false;
+        return true;
     }
 
 private:
-    std::ifstream in_;
+    bool refill() {
+        start_ += end_;
+        next_ = 0;
+        end_ = readAt_(start_, window_.data(), window_.size());
+        return end_ > 0;
+    }
+
+    const TReadAt& readAt_;
+    std::array<uint8_t, 4096> window_{};
+    uint64_t start_ = 0;  // the file offset of the window's first byte
+    size_t next_ = 0;     // the next byte to read, within the window
+    size_t end_ = 0;      // how many bytes the window holds
 };
 
 // PNG: the signature, then the IHDR chunk, whose data starts with the width.
@@ -72,11 +101,21 @@ int jpegWidth(HeaderReader& reader) {
 
 }  // namespace
 
-int PictureWidth(const std::filesystem::path& file) {
-    HeaderReader reader(file);
+int PictureWidth(const TReadAt& readAt) {
+    HeaderReader reader(readAt);
     std::array<uint8_t, 2> magic;
     if (!reader.bytes(magic.data(), magic.size())) return -1;
     if (magic[0] == 0xFF && magic[1] == 0xD8) return jpegWidth(reader);
     if (magic[0] == 0x89 && magic[1] == 'P') return pngWidth(reader);
     return -1;
+}
+
+int PictureWidth(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return PictureWidth([&in](uint64_t offset, uint8_t* out, size_t count) -> size_t {
+        in.clear();
+        if (!in.seekg(std::streamoff(offset))) return 0;
+        in.read(reinterpret_cast<char*>(out), std::streamsize(count));
+        return size_t(in.gcount());
+    });
 }

@@ -1,54 +1,39 @@
 // POSIX: the Windows variables are honoured where they are set (a Windows-like environment);
 // otherwise the home folder stands in for the profile, and the caches are looked for on the
 // Windows systems that are mounted (a dual-boot partition, WSL's /mnt/c).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <sstream>
+#include <utility>
 
 #include "spotlight/spotlight_harvest.h"
 #include "util/environment.h"
-#include "util/utf16_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Mount points are written with octal escapes for the characters that would break the line
-// into fields ("\040" for a blank).
-std::string unescapeMountField(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const std::string digits = field.substr(i + 1, 3);
-            if (digits.find_first_not_of("01234567") == std::string::npos) {
-                out += static_cast<char>(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
+// Whether `path` is `folder` or lies below it, both written without links.
+bool isWithin(const fs::path& path, const fs::path& folder) {
+    auto [stop, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    // A trailing separator in folder leaves an empty last part.
+    return stop == folder.end() || (std::next(stop) == folder.end() && stop->empty());
 }
 
-// The second field of each line.
-std::vector<fs::path> mountPoints(const std::u16string& mountTable) {
-    std::vector<fs::path> points;
-    std::ifstream in{fs::path(mountTable)};
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t first = line.find_first_of(" \t");
-        if (first == std::string::npos) continue;
-        const size_t start = line.find_first_not_of(" \t", first);
-        if (start == std::string::npos) continue;
-        const size_t end = line.find_first_of(" \t", start);
-        points.emplace_back(unescapeMountField(line.substr(start, end - start)));
+// A mount hides what an earlier mount shows at its place or below it: a later file system
+// mounted on /mnt/c, or on /mnt, takes the place of the Windows partition mounted there first.
+bool hiddenByALaterMount(const std::vector<TMount>& mounts, size_t index) {
+    for (size_t later = index + 1; later < mounts.size(); ++later) {
+        if (isWithin(mounts[index].Point, mounts[later].Point)) return true;
     }
-    return points;
+    return false;
 }
 
-// root/Users/*/AppData/Local/<cache>, for each user folder that has one.
-void cachesBelow(const fs::path& root, std::vector<fs::path>& found) {
+// root/Users/*/AppData/Local/<cache>, for each user folder that has one, by user name.
+std::vector<fs::path> cachesBelow(const fs::path& root) {
     std::error_code error;
     std::vector<fs::path> users;
     for (fs::directory_iterator it(root / "Users", error), end; !error && it != end;
@@ -56,11 +41,26 @@ void cachesBelow(const fs::path& root, std::vector<fs::path>& found) {
         users.push_back(it->path());
     }
     std::sort(users.begin(), users.end());
+    std::vector<fs::path> caches;
     for (const fs::path& user : users) {
         const fs::path cache = user / "AppData" / "Local" / kSpotlightCacheBelowLocalAppData;
         std::error_code ignored;
-        if (fs::is_directory(cache, ignored)) found.push_back(cache);
+        if (fs::is_directory(cache, ignored)) caches.push_back(cache);
     }
+    return caches;
+}
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+bool identify(const fs::path& path, FileIdentity& identity) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    identity = {info.st_dev, info.st_ino};
+    return true;
 }
 
 }  // namespace
@@ -71,24 +71,39 @@ std::u16string SpotlightResultFolder() {
     return profile + u"/Pictures/Spotlight";
 }
 
-std::u16string SystemMountTable() {
-    return u"/proc/self/mounts";
+std::vector<TMount> SystemMounts() {
+    std::ifstream in("/proc/self/mounts");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseMountTable(text.str());
 }
 
-std::vector<std::u16string> FindSpotlightCaches(const std::u16string& mountTable) {
+std::vector<std::u16string> FindSpotlightCaches(const std::vector<TMount>& mounts) {
     const std::u16string localAppData = ReadEnvironment(u"LOCALAPPDATA");
     if (!localAppData.empty()) {
         return {localAppData + u"/" + kSpotlightCacheBelowLocalAppData};
     }
-    std::vector<fs::path> found;
-    for (const fs::path& point : mountPoints(mountTable)) cachesBelow(point, found);
-    // A file system mounted twice (a bind mount) holds the same cache: harvest it once.
     std::vector<std::u16string> caches;
-    std::set<fs::path> seen;
-    for (const fs::path& cache : found) {
+    // A file system mounted twice (a bind mount) holds the same cache: harvest it once.
+    std::set<FileIdentity> seen;
+    for (size_t index = 0; index < mounts.size(); ++index) {
+        const TMount& mount = mounts[index];
+        if (!MayHoldWindows(mount.Type) || hiddenByALaterMount(mounts, index)) continue;
         std::error_code error;
-        const fs::path real = fs::canonical(cache, error);
-        if (!error && seen.insert(real).second) caches.push_back(cache.u16string());
+        const fs::path root = fs::canonical(mount.Point, error);
+        FileIdentity rootIdentity;
+        if (error || !identify(root, rootIdentity)) continue;
+        for (const fs::path& cache : cachesBelow(root)) {
+            // A link on the way (a user folder, AppData) could lead to any folder of the
+            // machine, and a file system mounted inside this one is not this one.
+            const fs::path real = fs::canonical(cache, error);
+            FileIdentity identity;
+            if (error || !isWithin(real, root) || !identify(real, identity) ||
+                identity.device != rootIdentity.device || !seen.insert(identity).second) {
+                continue;
+            }
+            caches.push_back(real.u16string());
+        }
     }
     return caches;
 }

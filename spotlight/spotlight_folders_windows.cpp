@@ -1,5 +1,6 @@
 // Windows: the environment gives each folder's root; an unset variable leaves the suffix
-// alone, relative to the current drive's root.
+// alone, relative to the current drive's root. The caches lie below LOCALAPPDATA alone: there
+// is no mount table to search.
 #include "spotlight/spotlight_harvest.h"
 #include "util/environment.h"
 
@@ -7,11 +8,11 @@ std::u16string SpotlightResultFolder() {
     return ReadEnvironment(u"USERPROFILE") + u"\\Pictures\\Spotlight";
 }
 
-std::u16string SystemMountTable() {
+std::vector<TMount> SystemMounts() {
     return {};
 }
 
-std::vector<std::u16string> FindSpotlightCaches(const std::u16string&) {
+std::vector<std::u16string> FindSpotlightCaches(const std::vector<TMount>&) {
     std::u16string cache =
         ReadEnvironment(u"LOCALAPPDATA") + u"\\" + kSpotlightCacheBelowLocalAppData;
     for (char16_t& c : cache) {

@@ -1,7 +1,11 @@
 #include "spotlight/spotlight_harvest.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "spotlight/cache_file.h"
 #include "spotlight/picture_width.h"
-#include "util/common_func.h"
+#include "util/stop_request.h"
 
 namespace fs = std::filesystem;
 
@@ -9,6 +13,7 @@ namespace {
 
 constexpr int kLandscapeWidth = 1920;
 constexpr int kPortraitWidth = 1080;
+constexpr uint64_t kMegabyte = 1 << 20;
 
 fs::path pathOf(const std::u16string& text) {
     return fs::path(text);
@@ -18,58 +23,106 @@ std::u16string below(const std::u16string& folder, const char16_t* name) {
     return (pathOf(folder) / name).u16string();
 }
 
-// Copies the files of the cache at or above the size floor into the staging folder, named
-// after the cache file with ".jpg" appended; answers how many were copied.
-size_t copyLargeFiles(const fs::path& source, const fs::path& staging) {
-    size_t copied = 0;
+std::u16string decimal(uint64_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// In the words and figures extraction uses: the need rounded up and the free space down, so
+// that the figures never suggest the pictures fit when they do not.
+std::u16string notEnoughSpace(uint64_t needed, uint64_t available) {
+    return u"not enough free space: needs " +
+           decimal(needed / kMegabyte + (needed % kMegabyte != 0 ? 1 : 0)) + u" MB, " +
+           decimal(available / kMegabyte) + u" MB free";
+}
+
+// A picture of a cache and the file it is to become.
+struct Pick {
+    fs::path file;
+    fs::path target;
+    uint64_t size;
+    int width;
+};
+
+int widthOf(const TCacheFile& file) {
+    return PictureWidth([&file](uint64_t offset, uint8_t* out, size_t count) {
+        return file.ReadAt(offset, out, count);
+    });
+}
+
+// The entries of a cache, in the order of their names; none when it cannot be read.
+std::vector<fs::path> entriesOf(const fs::path& cache) {
+    std::vector<fs::path> entries;
     std::error_code error;
-    for (fs::directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
-        std::error_code ignored;
-        if (!it->is_regular_file(ignored) ||
-            it->file_size(ignored) < uint64_t(kSpotlightSizeFloor) || ignored) {
+    for (fs::directory_iterator it(cache, error), end; !error && it != end; it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+    return entries;
+}
+
+// The room the picks need in each folder they go to, checked in full against each: the two
+// folders normally share one disk.
+std::optional<std::u16string> lackOfRoom(const std::vector<Pick>& picks) {
+    uint64_t needed = 0;
+    for (const Pick& pick : picks) needed += pick.size;
+    std::vector<fs::path> checked;
+    for (const Pick& pick : picks) {
+        const fs::path folder = pick.target.parent_path();
+        if (std::find(checked.begin(), checked.end(), folder) != checked.end()) continue;
+        checked.push_back(folder);
+        // Where the system cannot tell, the harvest goes ahead, as extraction does.
+        std::error_code error;
+        const fs::space_info space = fs::space(folder, error);
+        if (!error && needed > space.available) return notEnoughSpace(needed, space.available);
+    }
+    return std::nullopt;
+}
+
+TSpotlightCacheCount harvestCache(const std::u16string& source, const TSpotlightFolders& folders) {
+    TSpotlightCacheCount count;
+    count.Source = source;
+    // First a look at every entry, keeping no file open (a cache may hold thousands): what is
+    // a picture for one of the two folders, and how much room the copies need.
+    std::vector<Pick> picks;
+    for (const fs::path& entry : entriesOf(pathOf(source))) {
+        if (StopRequested()) return count;
+        const std::unique_ptr<TCacheFile> file = TCacheFile::Open(entry, kSpotlightSizeFloor);
+        if (!file) continue;
+        if (file->Size() > uint64_t(kSpotlightSizeBound)) {
+            ++count.Oversized;
             continue;
         }
-        fs::path target = staging / it->path().filename();
+        ++count.Large;
+        const int width = widthOf(*file);
+        if (width != kLandscapeWidth && width != kPortraitWidth) continue;
+        fs::path target =
+            pathOf(width == kLandscapeWidth ? folders.Landscape() : folders.Portrait()) /
+            entry.filename();
         target += ".jpg";
-        if (fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ignored)) {
-            ++copied;
-        }
+        picks.push_back({entry, std::move(target), file->Size(), width});
     }
-    return copied;
-}
-
-// Moves the staged pictures of the two wanted widths into their folders, replacing a file of
-// the same name there; the rest stays behind.
-void sortByWidth(const TSpotlightFolders& folders, TSpotlightCacheCount& count) {
-    std::error_code error;
-    for (fs::directory_iterator it(pathOf(folders.Staging()), error), end; !error && it != end;
-         it.increment(error)) {
-        const int width = PictureWidth(it->path());
-        fs::path target;
-        size_t* tally = nullptr;
-        if (width == kLandscapeWidth) {
-            target = pathOf(folders.Landscape());
-            tally = &count.Landscape;
-        } else if (width == kPortraitWidth) {
-            target = pathOf(folders.Portrait());
-            tally = &count.Portrait;
+    if (const auto lack = lackOfRoom(picks)) {
+        count.Failures.push_back({source, *lack});
+        return count;
+    }
+    for (const Pick& pick : picks) {
+        const std::unique_ptr<TCacheFile> file = TCacheFile::Open(pick.file);
+        std::u16string reason;
+        if (!file || file->Size() != pick.size || widthOf(*file) != pick.width) {
+            reason = u"the cache file changed while the harvest read it";
         } else {
-            continue;
+            reason = CopyCacheFile(*file, pick.size, pick.target);
         }
-        std::error_code failed;
-        fs::rename(it->path(), target / it->path().filename(), failed);
-        if (!failed) ++*tally;
+        if (StopRequested()) break;
+        if (!reason.empty()) {
+            count.Failures.push_back({pick.target.u16string(), reason});
+        } else {
+            ++(pick.width == kLandscapeWidth ? count.Landscape : count.Portrait);
+        }
     }
-}
-
-// Empties the staging folder for the next cache: what was not sorted is not kept.
-void clearStaging(const fs::path& staging) {
-    std::error_code error;
-    std::vector<fs::path> left;
-    for (fs::directory_iterator it(staging, error), end; !error && it != end; it.increment(error)) {
-        left.push_back(it->path());
-    }
-    for (const fs::path& file : left) DeleteFileOrTree(file.u16string(), false);
+    return count;
 }
 
 }  // namespace
@@ -77,9 +130,6 @@ void clearStaging(const fs::path& staging) {
 const char16_t kSpotlightCacheBelowLocalAppData[] =
     u"Packages/Microsoft.Windows.ContentDeliveryManager_cw5n1h2txyewy/LocalState/Assets";
 
-std::u16string TSpotlightFolders::Staging() const {
-    return below(Result, u"CopyAssets");
-}
 std::u16string TSpotlightFolders::Landscape() const {
     return below(Result, u"Horizontal");
 }
@@ -89,24 +139,25 @@ std::u16string TSpotlightFolders::Portrait() const {
 
 std::vector<TSpotlightCacheCount> DoSpotlight(const TSpotlightFolders& folders,
                                               const TFolderOpener& openFolder) {
-    for (const std::u16string& folder :
-         {folders.Result, folders.Staging(), folders.Landscape(), folders.Portrait()}) {
+    for (const std::u16string& folder : {folders.Landscape(), folders.Portrait()}) {
         std::error_code ignored;
         fs::create_directories(pathOf(folder), ignored);
     }
     std::vector<TSpotlightCacheCount> counts;
     for (const std::u16string& source : folders.Sources) {
-        TSpotlightCacheCount count{source};
-        count.Copied = copyLargeFiles(pathOf(source), pathOf(folders.Staging()));
-        sortByWidth(folders, count);
-        clearStaging(pathOf(folders.Staging()));
-        counts.push_back(count);
+        if (StopRequested()) return counts;
+        counts.push_back(harvestCache(source, folders));
     }
-    DeleteTree(pathOf(folders.Staging()).make_preferred().u16string());
-    if (openFolder) openFolder(pathOf(folders.Result).make_preferred().u16string());
+    if (openFolder && !StopRequested()) {
+        openFolder(pathOf(folders.Result).make_preferred().u16string());
+    }
     return counts;
 }
 
+TSpotlightFolders SpotlightFoldersFor(const std::vector<TMount>& mounts) {
+    return {FindSpotlightCaches(mounts), SpotlightResultFolder()};
+}
+
 TSpotlightFolders UserSpotlightFolders() {
-    return {FindSpotlightCaches(SystemMountTable()), SpotlightResultFolder()};
+    return SpotlightFoldersFor(SystemMounts());
 }

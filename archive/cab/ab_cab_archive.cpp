@@ -30,7 +30,35 @@ EAbCabException unusableNextCabinet(const std::string& narrowName, const std::u1
                            u"\" cannot be used: " + reason);
 }
 
+// Hands a member's bytes on to the caller's stream and counts them: only a member that arrived
+// whole is reported as read.
+class CountingStream : public TStream {
+public:
+    explicit CountingStream(TStream& target) : FTarget(target) {}
+    int32_t Read(void*, int32_t) override { return -1; }
+    int32_t Write(const void* buffer, int32_t count) override {
+        const int32_t written = FTarget.Write(buffer, count);
+        if (written > 0) FCount += written;
+        return written;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
+    int64_t Count() const { return FCount; }
+
+private:
+    TStream& FTarget;
+    int64_t FCount = 0;
+};
+
 }  // namespace
+
+struct TAbCabArchive::ReadingPass {
+    const TAbCabOfferEvent& offer;
+    const TAbCabMemberReadEvent& read;
+    int32_t offered = 0;  // members the library has offered so far, partial ones included
+    int32_t taken = -1;   // the member being decoded
+    std::unique_ptr<CountingStream> output;
+    bool stopped = false;
+};
 
 TAbCabArchive::TAbCabArchive(const std::u16string& FileName, uint16_t Mode) : TAbArchive() {
     // No stream is opened: the library opens the cabinet itself, by folder and name.
@@ -404,14 +432,99 @@ CabHandle TAbCabArchive::extractNotify(FDINotificationType type, const FDINotifi
                 FOutput.reset();
             }
             return 1;
-        case fdintNEXT_CABINET: {
-            // The next cabinet is looked for beside this one; nobody is asked for another.
-            if (record.fdie == FDIERROR_NONE) return 0;
-            std::u16string reason = FCabinetFiles.LastOpenFailure();
-            throw unusableNextCabinet(record.psz1 ? record.psz1 : "",
-                                      reason.empty() ? FdiErrorMessage(record.fdie) : reason);
-        }
+        case fdintNEXT_CABINET:
+            return nextCabinetAnswer(record);
         default:
             return 0;
     }
+}
+
+CabHandle TAbCabArchive::nextCabinetAnswer(const FDINotification& record) {
+    // The next cabinet is looked for beside this one; nobody is asked for another.
+    if (record.fdie == FDIERROR_NONE) return 0;
+    std::u16string reason = FCabinetFiles.LastOpenFailure();
+    throw unusableNextCabinet(record.psz1 ? record.psz1 : "",
+                              reason.empty() ? FdiErrorMessage(record.fdie) : reason);
+}
+
+void TAbCabArchive::ReadMembers(const TAbCabOfferEvent& offer, const TAbCabMemberReadEvent& read) {
+    if (!FFDIContext) throw EAbFDICopyError();  // not loaded, or opened for writing
+    ReadingPass pass{offer, read, 0, -1, nullptr, false};
+    FReading = &pass;
+    ResetOnExit<ReadingPass*> endPass{FReading, nullptr};
+    CabinetFilesScope scope(FCabinetFiles);
+    FCabinetFiles.SetLastOpenFailure(u"");
+    FDecodedFolder = -1;  // where the library stands is not followed through such a pass
+    const bool copied = pelmora::FDICopy(FFDIContext, FCabName.data(), FCabPath.data(), 0,
+                                         FdiReadNotify, nullptr, this) != 0;
+    if (copied || pass.stopped) return;
+    const std::u16string reason = FCabinetFiles.LastOpenFailure();
+    throw EAbCabException(reason.empty() ? FdiErrorMessage(FErrors.ErrorCode) : reason);
+}
+
+CabHandle CABINET_CC TAbCabArchive::FdiReadNotify(FDINotificationType type,
+                                                  FDINotification* record) {
+    return answerLibrary<CabHandle>(
+        -1, [&] { return static_cast<TAbCabArchive*>(record->pv)->readNotify(type, *record); });
+}
+
+CabHandle TAbCabArchive::readNotify(FDINotificationType type, const FDINotification& record) {
+    ReadingPass& pass = *FReading;
+    switch (type) {
+        case fdintPARTIAL_FILE:
+            ++pass.offered;
+            return 0;
+        case fdintCOPY_FILE: {
+            // The listing offered the same members in the same order: counted and named alike.
+            const int32_t index = pass.offered++;
+            if (index >= Count() || !record.psz1 || GetItem(index)->RawFileName() != record.psz1)
+                return 0;
+            bool stop = false;
+            TStream* target = pass.offer(index, *GetItem(index), stop);
+            if (stop) {
+                pass.stopped = true;
+                return -1;
+            }
+            if (!target) return 0;
+            pass.taken = index;
+            pass.output = std::make_unique<CountingStream>(*target);
+            return handleOf(*pass.output);
+        }
+        case fdintCLOSE_FILE_INFO: {
+            // A library may announce the end of a member whose data failed half way: only all
+            // of its bytes make it read; anything less fails the pass.
+            const bool whole =
+                pass.output && pass.output->Count() == GetItem(pass.taken)->UncompressedSize();
+            pass.output.reset();
+            if (!whole) return 0;
+            bool stop = false;
+            pass.read(pass.taken, *GetItem(pass.taken), stop);
+            if (!stop) return 1;
+            pass.stopped = true;
+            return -1;
+        }
+        case fdintNEXT_CABINET:
+            return nextCabinetAnswer(record);
+        default:
+            return 0;
+    }
+}
+
+int64_t TAbCabArchive::DecodedBytesUpTo(int32_t Index) const {
+    if (Index < 0 || Index >= Count()) return -1;
+    const TAbCabItem* item = GetItem(Index);
+    if (item->PartialFile() || !item->CabinetName().empty()) return -1;
+    if (static_cast<std::size_t>(Index) < FPlaces.size()) {
+        const TMemberPlace& place = FPlaces[static_cast<std::size_t>(Index)];
+        if (place.Folder >= kFirstContinuedFolder) return -1;
+        return int64_t{place.Offset} + place.Size;
+    }
+    // Without the file table's places, all the members of the cabinet bound it.
+    int64_t total = 0;
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TAbCabItem* other = GetItem(i);
+        if (!other->PartialFile() && other->CabinetName().empty())
+            total += static_cast<uint32_t>(other->UncompressedSize());
+    }
+    return total;
 }

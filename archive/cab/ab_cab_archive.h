@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ protected:
     std::string FRawFileName;   // the stored name, byte for byte
     std::string FCabinetName;
 };
+
+// A reading pass (TAbCabArchive::ReadMembers) offers each member of the opened cabinet in
+// stored order, Index being its place in the item list. The handler answers the stream to
+// decode the member into, or null to skip it (nothing is decoded for a member skipped); it sets
+// Stop to end the pass at once, before this member.
+using TAbCabOfferEvent = std::function<TStream*(int32_t Index, TAbCabItem& Item, bool& Stop)>;
+// A member the offer handler took was decoded whole into its stream; Stop ends the pass after
+// it, so that nothing stored later is decoded.
+using TAbCabMemberReadEvent = std::function<void(int32_t Index, TAbCabItem& Item, bool& Stop)>;
 
 class TAbCabArchive : public TAbArchive {
 public:
@@ -79,6 +89,22 @@ public:
     void Add(std::unique_ptr<TAbArchiveItem> aItem) override;
     void NewCabinet();
     void NewFolder();
+
+    // One pass of the library over the opened cabinet in which the caller picks the members to
+    // read, by their listing, and ends the pass once it has what it needs: the way to read a
+    // pack's theme file, or its theme and one picture, without decoding the members stored
+    // after them and without a temporary file. Needs a completed Load. Raises the library's
+    // reason (EAbCabException) when the pass fails, also for a member taken that did not
+    // arrive whole; a handler's exception ends the pass and leaves here unchanged. A pass
+    // that the handlers stop is a success. Members of the set's later cabinets are offered
+    // only when the pass runs on into them.
+    void ReadMembers(const TAbCabOfferEvent& offer, const TAbCabMemberReadEvent& read);
+
+    // How many decoded bytes the library goes through, at most, to deliver member Index when it
+    // starts on its folder: where the member ends in its folder's data. -1 for a member that
+    // cannot be had from this cabinet alone (continued from or into another cabinet of the
+    // set, or listed in a later one). A caller that bounds the work of a pass reads it first.
+    int64_t DecodedBytesUpTo(int32_t Index) const;
 
     // A new member for a disk file: its absolute path (a relative one taken under the base
     // directory) and its stored name after the store options.
@@ -124,6 +150,10 @@ private:
     CabHandle listFollowingNotify(FDINotificationType type, const FDINotification& record);
     static std::unique_ptr<TAbCabItem> newItem(const FDINotification& record, bool partial);
     CabHandle extractNotify(FDINotificationType type, const FDINotification& record);
+    // Answers a next-cabinet notification of an extracting or reading pass.
+    CabHandle nextCabinetAnswer(const FDINotification& record);
+    static CabHandle CABINET_CC FdiReadNotify(FDINotificationType type, FDINotification* record);
+    CabHandle readNotify(FDINotificationType type, const FDINotification& record);
 
     // Flushes the last cabinet and destroys the compression context.
     void closeWriteContext(FCIContext context);
@@ -168,6 +198,11 @@ private:
         bool wrongCabinet = false;
     };
     FollowedCabinet* FFollowing = nullptr;
+
+    // While ReadMembers runs: its handlers, the member being decoded and the stream that
+    // counts its bytes, and whether a handler ended the pass.
+    struct ReadingPass;
+    ReadingPass* FReading = nullptr;
 
     // The places of the opened cabinet's members in their folders, index for index with the
     // item list; empty when the file table could not be matched to the listing.

@@ -1,5 +1,6 @@
-// The Spotlight harvest over a cache made by the test with Qt's own encoders: pictures of
-// several widths, files on both sides of the size floor and a file that is not a picture.
+// The Spotlight harvest over caches made by the test with Qt's own encoders: pictures of
+// several widths, files on both sides of the size floor and a file that is not a picture; and
+// the window's search for caches on the mounted Windows systems when LOCALAPPDATA is unset.
 #include "app/spotlight_harvest.h"
 
 #include <QBuffer>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <mutex>
+
+#include "support/spotlight_cache.h"
 
 namespace {
 
@@ -32,6 +35,15 @@ QByteArray paddedImage(int width, int height, const char* format, qsizetype size
     return bytes;
 }
 
+void writeCache(const QString& folder, const QList<CacheFile>& files) {
+    QDir().mkpath(folder);
+    for (const auto& file : files) {
+        QFile out(folder + "/" + file.name);
+        out.open(QIODevice::WriteOnly);
+        out.write(file.bytes);
+    }
+}
+
 QList<CacheFile> makeCache(const QString& folder) {
     const QList<CacheFile> files{
         {"landscape", paddedImage(1920, 20, "JPG", 150'000)},
@@ -43,12 +55,7 @@ QList<CacheFile> makeCache(const QString& folder) {
         {"notapicture", QByteArray(150'000, 'x')},
         {"icon", paddedImage(1920, 2, "PNG", 4'000)},
     };
-    QDir().mkpath(folder);
-    for (const auto& file : files) {
-        QFile out(folder + "/" + file.name);
-        out.open(QIODevice::WriteOnly);
-        out.write(file.bytes);
-    }
+    writeCache(folder, files);
     return files;
 }
 
@@ -89,6 +96,7 @@ private slots:
     void sortsTheCacheByWidthAndCleansUp();
     void replacesAnEarlierCopyOfTheSameName();
     void missingCacheLeavesEmptyFoldersAndStillShowsThem();
+    void harvestsEveryCacheOfTheMountedWindowsSystems();
     void foldersFollowTheUserProfile_data();
     void foldersFollowTheUserProfile();
 };
@@ -108,7 +116,7 @@ void SpotlightHarvestTest::sortsTheCacheByWidthAndCleansUp() {
     for (int run = 1; run <= 2; ++run) {
         const std::vector<TSpotlightCacheCount> counts = DoSpotlight(folders, opener);
         QCOMPARE(counts.size(), size_t(1));
-        QCOMPARE(counts[0].Copied, size_t(6));
+        QCOMPARE(counts[0].Large, size_t(6));
         QCOMPARE(counts[0].Landscape, size_t(1));
         QCOMPARE(counts[0].Portrait, size_t(2));
         QCOMPARE(entries(folders.Result), QStringList({"Horizontal", "Vertical"}));
@@ -156,6 +164,49 @@ void SpotlightHarvestTest::missingCacheLeavesEmptyFoldersAndStillShowsThem() {
     QCOMPARE(opened, 1);
 }
 
+// What the window's "Spotlight" command does with LOCALAPPDATA unset, with the system's mount
+// table replaced by one the test writes: the caches of both Windows systems are harvested, the
+// one laid out on shared memory is not.
+void SpotlightHarvestTest::harvestsEveryCacheOfTheMountedWindowsSystems() {
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString cache = QString::fromStdString(testsupport::kSpotlightCacheBelowUser);
+    const QList<CacheFile> first = makeCache(scratch.filePath("mnt/c/Users/ana/" + cache));
+    const QList<CacheFile> second{{"second", paddedImage(1920, 30, "JPG", 140'000)}};
+    writeCache(scratch.filePath("media/ana/Windows Disk/Users/bob/" + cache), second);
+    writeCache(scratch.filePath("dev/shm/Users/eve/" + cache),
+               {{"planted", paddedImage(1920, 30, "JPG", 140'000)}});
+    const std::string table =
+        testsupport::mountLine("C:", scratch.filePath("mnt/c").toStdString(), "9p") +
+        testsupport::mountLine("tmpfs", scratch.filePath("dev/shm").toStdString(), "tmpfs") +
+        testsupport::mountLine("/dev/sdb2",
+                               scratch.filePath("media/ana/Windows Disk").toStdString(), "fuseblk");
+    const QByteArray oldProfile = qgetenv("USERPROFILE");
+    const QByteArray oldLocalAppData = qgetenv("LOCALAPPDATA");
+    qputenv("USERPROFILE", scratch.filePath("profile").toUtf8());
+    qunsetenv("LOCALAPPDATA");
+    const TSpotlightFolders folders = SpotlightFoldersFor(ParseMountTable(table));
+    oldProfile.isNull() ? qunsetenv("USERPROFILE") : qputenv("USERPROFILE", oldProfile);
+    if (!oldLocalAppData.isNull()) qputenv("LOCALAPPDATA", oldLocalAppData);
+    std::vector<std::u16string> opened;
+    TSpotlightRunner runner([&](const std::u16string& folder) {
+        opened.push_back(folder);
+        return true;
+    });
+
+    QVERIFY(runner.Start(folders));
+    runner.Wait();
+
+    QCOMPARE(folders.Sources.size(), size_t(2));
+    QCOMPARE(q(folders.Result), scratch.filePath("profile/Pictures/Spotlight"));
+    QCOMPARE(entries(folders.Landscape()), QStringList({"landscape.jpg", "second.jpg"}));
+    QCOMPARE(entries(folders.Portrait()), QStringList({"atthefloor.jpg", "portrait.jpg"}));
+    QCOMPARE(contents(q(folders.Landscape()) + "/landscape.jpg"), first[0].bytes);
+    QCOMPARE(contents(q(folders.Landscape()) + "/second.jpg"), second[0].bytes);
+    QCOMPARE(opened.size(), size_t(1));
+    QCOMPARE(q(opened[0]), QDir::toNativeSeparators(q(folders.Result)));
+}
+
 void SpotlightHarvestTest::foldersFollowTheUserProfile_data() {
     QTest::addColumn<QByteArray>("userProfile");
     QTest::addColumn<QString>("result");
@@ -180,7 +231,6 @@ void SpotlightHarvestTest::foldersFollowTheUserProfile() {
     qunsetenv("USERPROFILE");
     qunsetenv("LOCALAPPDATA");
     QCOMPARE(q(folders.Result), result);
-    QCOMPARE(q(folders.Staging()), result + "/CopyAssets");
     QCOMPARE(q(folders.Landscape()), result + "/Horizontal");
     QCOMPARE(q(folders.Portrait()), result + "/Vertical");
     QCOMPARE(folders.Sources.size(), size_t(1));

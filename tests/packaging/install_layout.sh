@@ -27,6 +27,10 @@ if [ -e "$build/bin/pelmora" ]; then
              share/metainfo/org.pelmora.Pelmora.metainfo.xml
              share/icons/hicolor/48x48/apps/pelmora.png)
 fi
+if [ -e "$build/bin/pelmora-thumbnailer" ]; then
+  expected+=(bin/pelmora-thumbnailer share/thumbnailers/pelmora.thumbnailer
+             share/man/man1/pelmora-thumbnailer.1.gz)
+fi
 for path in "${expected[@]}"; do
   [ -e "$prefix/$path" ] || fail "not installed: $path"
 done
@@ -34,7 +38,9 @@ done
 if find "$prefix" -maxdepth 2 -name 'libcabinet*' | grep -q .; then
   fail "libcabinet installed outside its private folder: $(find "$prefix" -maxdepth 2 -name 'libcabinet*')"
 fi
-for program in pelmora-extract cabtool; do
+programs=(pelmora-extract cabtool)
+[ -e "$prefix/bin/pelmora-thumbnailer" ] && programs+=(pelmora-thumbnailer)
+for program in "${programs[@]}"; do
   runpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = "\$ORIGIN/../$libdir/pelmora" ] || fail "$program: run path '$runpath'"
 done

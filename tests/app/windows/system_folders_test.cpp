@@ -11,7 +11,7 @@ namespace {
 
 // The one Spotlight cache Windows has: below LOCALAPPDATA, whatever the mount table.
 std::u16string SpotlightSourceFolder() {
-    const auto caches = FindSpotlightCaches(u"");
+    const auto caches = FindSpotlightCaches({});
     return caches.size() == 1 ? caches.front() : u"";  // none or several: the case fails
 }
 

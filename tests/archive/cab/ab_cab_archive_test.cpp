@@ -886,3 +886,187 @@ TEST(OutOfOrderDamageTest, FailsTheSameMembersAsTheInOrderPack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reading pass: the handlers choose members by the listing, each arrives whole in its own
+// stream, and a stop ends the offers at once.
+std::string memberContent(int i, std::size_t size) {
+    std::string content(size, '\0');
+    for (std::size_t k = 0; k < size; ++k)
+        content[k] = static_cast<char>((k * (i + 5)) % 251 ^ (k >> 8));
+    return content;
+}
+
+struct ReadCase {
+    const char* label;
+    std::set<int32_t> take;
+    int32_t stopAtOffer;  // -1: never
+    int32_t stopAfter;    // -1: never
+    std::vector<int32_t> offered;
+    std::vector<int32_t> read;
+};
+
+class ReadMembersTest : public ::testing::TestWithParam<ReadCase> {
+protected:
+    static constexpr int kMembers = 4;
+    void SetUp() override {
+        for (int i = 0; i < kMembers; ++i)
+            members.push_back(
+                {"m" + std::to_string(i) + ".jpg", memberContent(i, 3000 + 5000 * i)});
+        ASSERT_FALSE(makeCabinet(pack, members).empty());
+    }
+    ScratchFolder folder;
+    fs::path pack = folder / "pack.themepack";
+    std::vector<CabMember> members;
+};
+
+TEST_P(ReadMembersTest, OffersInStoredOrderAndStopsWhenTold) {
+    const ReadCase& c = GetParam();
+    OpenCabinet open(pack);
+    open.archive.Load();
+    std::map<int32_t, TMemoryStream> streams;
+    std::vector<int32_t> offered, read;
+    open.archive.ReadMembers(
+        [&](int32_t index, TAbCabItem& item, bool& stop) -> TStream* {
+            EXPECT_EQ(item.RawFileName(), members[static_cast<std::size_t>(index)].storedName);
+            offered.push_back(index);
+            stop = index == c.stopAtOffer;
+            return c.take.contains(index) ? &streams[index] : nullptr;
+        },
+        [&](int32_t index, TAbCabItem&, bool& stop) {
+            read.push_back(index);
+            stop = index == c.stopAfter;
+        });
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(read, c.read);
+    for (int32_t index : c.read) {
+        const auto& bytes = streams[index].Bytes();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+                  members[static_cast<std::size_t>(index)].content)
+            << index;
+    }
+    EXPECT_TRUE(open.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, ReadMembersTest,
+    ::testing::Values(ReadCase{"StopsAfterTheMemberItWanted", {1}, -1, 1, {0, 1}, {1}},
+                      ReadCase{"TakesSeveralInOnePass", {0, 2}, -1, -1, {0, 1, 2, 3}, {0, 2}},
+                      ReadCase{
+                          "StopsBeforeAMemberWithoutDecodingIt", {0, 2}, 2, -1, {0, 1, 2}, {0}},
+                      ReadCase{"SkipsEverything", {}, -1, -1, {0, 1, 2, 3}, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ReadMembersOrderTest, IndicesFollowTheListingWhenItRunsAgainstTheData) {
+    ScratchFolder folder;
+    std::vector<CabMember> members;
+    for (int i = 0; i < 6; ++i)
+        members.push_back({"p" + std::to_string(i) + ".png", memberContent(i, 4000 + 900 * i)});
+    fs::path made = makeCabinet(folder / "made.cab", members, CabMaker::GcabMszip);
+    ASSERT_FALSE(made.empty());
+    const std::vector<int> order = reverseOrder(6);
+    writeFile(folder / "reversed.cab", reorderFileTable(readBytes(made), order));
+    OpenCabinet open(folder / "reversed.cab");
+    open.archive.Load();
+    // The first member listed lies last in the data, the third in the middle.
+    std::map<int32_t, TMemoryStream> streams;
+    open.archive.ReadMembers(
+        [&](int32_t index, TAbCabItem&, bool&) -> TStream* {
+            return index == 0 || index == 2 ? &streams[index] : nullptr;
+        },
+        [](int32_t index, TAbCabItem&, bool& stop) { stop = index == 2; });
+    for (int32_t index : {0, 2}) {
+        const auto& bytes = streams[index].Bytes();
+        EXPECT_EQ(
+            std::string(bytes.begin(), bytes.end()),
+            members[static_cast<std::size_t>(order[static_cast<std::size_t>(index)])].content);
+    }
+}
+
+class ReadMembersFailureTest : public ::testing::Test {
+protected:
+    // Larger than a data block, so that each closes its folder.
+    static constexpr int kMemberSize = 70000;
+    // Three members, each in a folder of its own; the second folder's data damaged.
+    void SetUp() override {
+        for (int i = 0; i < 3; ++i)
+            folder.writeFile("s/f" + std::to_string(i) + ".jpg", sampleContent(i));
+        ASSERT_EQ(runCabtool(folder / "s", "create -z mszip -f 1 ../pack.cab f0.jpg f1.jpg f2.jpg"),
+                  0);
+        std::vector<uint8_t> bytes = readBytes(pack);
+        const std::string second = sampleContent(1);
+        // The damaged folder's data lie between the two others'.
+        for (std::size_t i = bytes.size() * 2 / 5; i < bytes.size() * 3 / 5; ++i) bytes[i] ^= 0x5A;
+        writeFile(pack, bytes);
+    }
+    static std::string sampleContent(int i) {
+        // Letters in no order: every compressor leaves about half of them.
+        std::string content(kMemberSize, '\0');
+        uint32_t state = static_cast<uint32_t>(i) + 7;
+        for (char& c : content) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<char>('a' + (state >> 16) % 16);
+        }
+        return content;
+    }
+    std::vector<int32_t> readWith(TAbCabArchive& archive, std::set<int32_t> take) {
+        std::vector<int32_t> read;
+        archive.ReadMembers(
+            [&](int32_t index, TAbCabItem&, bool&) -> TStream* {
+                return take.contains(index) ? &sink : nullptr;
+            },
+            [&](int32_t index, TAbCabItem&, bool&) { read.push_back(index); });
+        return read;
+    }
+    ScratchFolder folder;
+    fs::path pack = folder / "pack.cab";
+    TMemoryStream sink;
+};
+
+TEST_F(ReadMembersFailureTest, ADamagedMemberTakenFailsThePassWithTheReason) {
+    OpenCabinet open(pack);
+    open.archive.Load();
+    ASSERT_EQ(open.archive.FolderCount(), 3);
+    // Skipped, the damaged member costs nothing.
+    EXPECT_EQ(readWith(open.archive, {0, 2}), (std::vector<int32_t>{0, 2}));
+    try {
+        readWith(open.archive, {1});
+        ADD_FAILURE() << "a damaged member was read";
+    } catch (const EAbCabException& error) {
+        // The library's reason (the platform's library may name the damage otherwise).
+        EXPECT_FALSE(error.Message().empty());
+        EXPECT_NE(error.Message(), FdiErrorMessage(FDIERROR_USER_ABORT));
+    }
+}
+
+TEST_F(ReadMembersFailureTest, AHandlersErrorLeavesThePassUnchanged) {
+    OpenCabinet open(pack);
+    open.archive.Load();
+    EXPECT_THROW(open.archive.ReadMembers(
+                     [](int32_t, TAbCabItem&, bool&) -> TStream* { throw EAbUserAbort(); },
+                     [](int32_t, TAbCabItem&, bool&) {}),
+                 EAbUserAbort);
+}
+
+TEST_F(ReadMembersFailureTest, AnArchiveNotLoadedHasNothingToRead) {
+    OpenCabinet open(pack);
+    EXPECT_THROW(readWith(open.archive, {0}), EAbFDICopyError);
+}
+
+TEST_F(ReadMembersFailureTest, DecodedBytesUpToAMemberCountFromItsFolderStart) {
+    // One member per folder: each ends where its own data end.
+    OpenCabinet open(pack);
+    open.archive.Load();
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(open.archive.DecodedBytesUpTo(i), kMemberSize) << i;
+    EXPECT_EQ(open.archive.DecodedBytesUpTo(3), -1);
+
+    // In one folder they add up.
+    makeCabinet(folder / "one.cab", {{"a", std::string(100, 'a')}, {"b", std::string(250, 'b')}});
+    OpenCabinet one(folder / "one.cab");
+    one.archive.Load();
+    EXPECT_EQ(one.archive.DecodedBytesUpTo(0), 100);
+    EXPECT_EQ(one.archive.DecodedBytesUpTo(1), 350);
+}
+
+}  // namespace
