@@ -3,6 +3,7 @@
 // fail counting as failed, stopping, and 200 drops on the queue while one worker drains it.
 #include "app/extraction_run.h"
 
+#include <QDirIterator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +124,8 @@ private slots:
     void membersThatFailMakeTheirPackFail_data();
     void membersThatFailMakeTheirPackFail();
     void stopAbortsThePackInHandAndKeepsItQueued();
+    void eachPackGetsAFolderOfItsOwn_data();
+    void eachPackGetsAFolderOfItsOwn();
     void folderAndTextHelpers_data();
     void folderAndTextHelpers();
     void twoHundredDropsWhileRunsAreInFlight();
@@ -294,6 +297,85 @@ void ExtractionRunTest::stopAbortsThePackInHandAndKeepsItQueued() {
     QCOMPARE(packmaker::filesUnder(scratch.filePath("Many")).size(), 4);
 }
 
+namespace {
+
+// Every entry below folder but the packs: "path/" for a folder, "path=content" for a file.
+QStringList entriesBesideThePacks(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            entries << relative + "/";
+        } else if (!relative.endsWith("themepack")) {
+            entries << relative + "=" + QString::fromUtf8(packmaker::readFile(path));
+        }
+    }
+    entries.sort();
+    return entries;
+}
+
+}  // namespace
+
+void ExtractionRunTest::eachPackGetsAFolderOfItsOwn_data() {
+    QTest::addColumn<QStringList>("packs");   // admitted in this order, extracted last first
+    QTest::addColumn<QStringList>("before");  // the user's files
+    QTest::addColumn<QStringList>("after");   // what entriesBesideThePacks gives afterwards
+    // "Broken..." packs are text, "Bad..." ones hold one member whose name cannot be written,
+    // the others img1.jpg holding the pack's name.
+    QTest::newRow("a pack that is no cabinet leaves no folder")
+        << QStringList{"Broken.themepack"} << QStringList{} << QStringList{};
+    QTest::newRow("a pack that wrote nothing leaves no folder")
+        << QStringList{"Bad.themepack"} << QStringList{} << QStringList{};
+    QTest::newRow("names of dots stay inside")
+        << QStringList{"packs/.themepack", "packs/..themepack", "packs/...themepack"}
+        << QStringList{"img1.jpg", "packs (2)/img1.jpg"}
+        << QStringList{"img1.jpg=user's",
+                       "packs (2)/",
+                       "packs (2)/img1.jpg=user's",
+                       "packs/",
+                       "packs/_ (2)/",
+                       "packs/_ (2)/img1.jpg=packs/..themepack",
+                       "packs/_ (3)/",
+                       "packs/_ (3)/img1.jpg=packs/.themepack",
+                       "packs/_/",
+                       "packs/_/img1.jpg=packs/...themepack"};
+    QTest::newRow("one name twice, and a user's folder of the next number")
+        << QStringList{"Autumn.themepack", "Autumn.deskthemepack"}
+        << QStringList{"Autumn (2)/img1.jpg"}
+        << QStringList{"Autumn (2)/", "Autumn (2)/img1.jpg=user's",
+                       "Autumn (3)/", "Autumn (3)/img1.jpg=Autumn.themepack",
+                       "Autumn/",     "Autumn/img1.jpg=Autumn.deskthemepack"};
+}
+
+void ExtractionRunTest::eachPackGetsAFolderOfItsOwn() {
+    QFETCH(QStringList, packs);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QTemporaryDir scratch;
+    RunRig rig;
+    for (const QString& name : packs) {
+        const QString pack = scratch.filePath(name);
+        if (name.startsWith("Broken")) {
+            QVERIFY(packmaker::writeFile(pack, "plain text, not a cabinet"));
+        } else if (name.startsWith("Bad")) {
+            QVERIFY(packmaker::makePack(pack, {{"bad\x01.jpg", "cannot be written"}}));
+        } else {
+            QVERIFY(packmaker::makePack(pack, {{"DesktopBackground/img1.jpg", name.toUtf8()}}));
+        }
+        rig.admit(pack);
+    }
+    for (const QString& file : before)
+        QVERIFY(packmaker::writeFile(scratch.filePath(file), "user's"));
+
+    rig.run.DoExtract();
+
+    QCOMPARE(rig.queue.Count(), size_t{0});
+    QCOMPARE(entriesBesideThePacks(scratch.path()), after);
+}
+
 void ExtractionRunTest::folderAndTextHelpers_data() {
     QTest::addColumn<QString>("pack");
     QTest::addColumn<QString>("folder");
@@ -302,7 +384,7 @@ void ExtractionRunTest::folderAndTextHelpers_data() {
     QTest::newRow("dotted") << "/packs/a.b.deskthemepack"
                             << "/packs/a.b";
     QTest::newRow("only an extension") << "/packs/.themepack"
-                                       << "/packs/";
+                                       << "/packs/_";
     QTest::newRow("dot in a folder") << "/pa.cks/Autumn.themepack"
                                      << "/pa.cks/Autumn";
 }
