@@ -5,7 +5,9 @@
 #include "util/utf16_text.h"
 
 const char kUsageLine[] =
-    "usage: pelmora-extract [-d DIR] [-m MASK] [-a] [-p] [-l | -b] [-q] PACK...\n"
+    "usage: pelmora-extract [-d DIR] [-m MASK] [-a] [-p] [-q] [-l | -b [--desktop LIST]\n"
+    "                       [--slideshow NAME]] PACK...\n"
+    "       pelmora-extract --forget [-q] PACK...\n"
     "       pelmora-extract --spotlight [-q]";
 
 std::string HelpText() {
@@ -25,14 +27,26 @@ std::string HelpText() {
            "  -p, --paths          keep the folders stored in the pack\n"
            "  -l, --list           list the members instead of extracting them, each\n"
            "                       pack's list headed by its theme name\n"
-           "  -b, --backgrounds    register each extracted pack with the desktop's\n"
-           "                       background picker (GNOME Settings): a file in\n"
-           "                       $XDG_DATA_HOME/gnome-background-properties (default\n"
-           "                       ~/.local/share/...) named after the theme, and for a\n"
-           "                       theme of several pictures a slideshow file,\n"
-           "                       pelmora-slideshow.xml, in the pack's folder (each picture\n"
-           "                       for the theme's interval, 30 minutes when it has none,\n"
-           "                       with 2-second cross-fades); a later run replaces them\n"
+           "  -b, --backgrounds    register each extracted pack with the desktops' background\n"
+           "                       pickers, in files of the user's: GNOME and Budgie\n"
+           "                       ($XDG_DATA_HOME/gnome-background-properties), MATE\n"
+           "                       (mate-background-properties), KDE Plasma (a wallpaper\n"
+           "                       package in $XDG_DATA_HOME/wallpapers), Cinnamon (the\n"
+           "                       pack's folder in $XDG_CONFIG_HOME/cinnamon/backgrounds/\n"
+           "                       user-folders.lst); XFCE browses the pack's folder. A\n"
+           "                       theme of several pictures becomes a slideshow (each\n"
+           "                       picture for the theme's interval, 30 minutes when it has\n"
+           "                       none, 10 seconds at least). A later run replaces these\n"
+           "                       files\n"
+           "      --desktop LIST   with -b: the desktops to register with, separated by\n"
+           "                       \",\": gnome, budgie, kde (or plasma), mate, cinnamon,\n"
+           "                       xfce, or all (default: those XDG_CURRENT_DESKTOP names,\n"
+           "                       all when it names none of them)\n"
+           "      --slideshow NAME with -b: register every pack of the run as one slideshow\n"
+           "                       named NAME, in command-line order, where the desktop plays\n"
+           "                       slideshow files (GNOME, MATE, KDE Plasma)\n"
+           "      --forget         take back everything -b registered for the packs (a pack,\n"
+           "                       or the folder it was extracted into), for every desktop\n"
            "      --spotlight      copy the Windows Spotlight pictures into\n"
            "                       ~/Pictures/Spotlight (USERPROFILE's Pictures where it\n"
            "                       is set): 1920 pixels wide into Horizontal, 1080 into\n"
@@ -49,20 +63,42 @@ std::string HelpText() {
 
 namespace {
 
+enum class FlagId {
+    fDirectory,
+    fMask,
+    fAll,
+    fPaths,
+    fList,
+    fQuiet,
+    fBackgrounds,
+    fSpotlight,
+    fForget,
+    fDesktop,
+    fSlideshow,
+};
+
 // The short name of an option that has only a long one.
 constexpr char16_t kLongOnly = 0;
 
 struct Flag {
+    FlagId id;
     char16_t shortName;
     const char16_t* longName;
     bool takesValue;
 };
 
 constexpr Flag kFlags[] = {
-    {u'd', u"directory", true},    {u'm', u"mask", true},
-    {u'a', u"all", false},         {u'p', u"paths", false},
-    {u'l', u"list", false},        {u'q', u"quiet", false},
-    {u'b', u"backgrounds", false}, {kLongOnly, u"spotlight", false},
+    {FlagId::fDirectory, u'd', u"directory", true},
+    {FlagId::fMask, u'm', u"mask", true},
+    {FlagId::fAll, u'a', u"all", false},
+    {FlagId::fPaths, u'p', u"paths", false},
+    {FlagId::fList, u'l', u"list", false},
+    {FlagId::fQuiet, u'q', u"quiet", false},
+    {FlagId::fBackgrounds, u'b', u"backgrounds", false},
+    {FlagId::fSpotlight, kLongOnly, u"spotlight", false},
+    {FlagId::fForget, kLongOnly, u"forget", false},
+    {FlagId::fDesktop, kLongOnly, u"desktop", true},
+    {FlagId::fSlideshow, kLongOnly, u"slideshow", true},
 };
 
 const Flag* findShort(char16_t name) {
@@ -105,13 +141,20 @@ public:
         if (options.Backgrounds && options.List) {
             return fail("-b and -l cannot be used together");
         }
+        const bool extractionOptions =
+            maskGiven || allGiven || options.RestorePaths || options.List || options.Backgrounds ||
+            !options.TargetFolder.empty() || options.Desktops || !options.Slideshow.empty();
         if (options.Spotlight) {
             if (!options.Packs.empty()) return fail("--spotlight takes no pack");
-            if (maskGiven || allGiven || options.RestorePaths || options.List ||
-                options.Backgrounds || !options.TargetFolder.empty()) {
+            if (extractionOptions || options.Forget) {
                 return fail("--spotlight takes no option but -q");
             }
             return result_;
+        }
+        if (options.Forget && extractionOptions) return fail("--forget takes no option but -q");
+        if (!options.Backgrounds && options.Desktops) return fail("--desktop needs -b");
+        if (!options.Backgrounds && !options.Slideshow.empty()) {
+            return fail("--slideshow needs -b");
         }
         if (options.Packs.empty()) return fail("no pack given");
         return result_;
@@ -184,34 +227,45 @@ private:
             return;
         }
         TCliOptions& options = result_.Options;
-        switch (flag.shortName) {
-            case u'd':
+        switch (flag.id) {
+            case FlagId::fDirectory:
                 options.TargetFolder = *value;
                 break;
-            case u'm':
+            case FlagId::fMask:
                 options.Mask = *value;
                 maskGiven = true;
                 break;
-            case u'a':
+            case FlagId::fAll:
                 options.AllMembers = true;
                 allGiven = true;
                 break;
-            case u'p':
+            case FlagId::fPaths:
                 options.RestorePaths = true;
                 break;
-            case u'l':
+            case FlagId::fList:
                 options.List = true;
                 break;
-            case u'q':
+            case FlagId::fQuiet:
                 options.Quiet = true;
                 break;
-            case u'b':
+            case FlagId::fBackgrounds:
                 options.Backgrounds = true;
                 break;
-            case kLongOnly:
-                options.Spotlight = true;  // the only long-only option
+            case FlagId::fSpotlight:
+                options.Spotlight = true;
                 break;
-            default:
+            case FlagId::fForget:
+                options.Forget = true;
+                break;
+            case FlagId::fDesktop:
+                options.Desktops = ListedDesktops(*value);
+                if (!options.Desktops) {
+                    fail("unknown desktop in \"" + utf16ToUtf8(*value) +
+                         "\" (known: " + kDesktopNames + ")");
+                }
+                break;
+            case FlagId::fSlideshow:
+                options.Slideshow = *value;
                 break;
         }
     }

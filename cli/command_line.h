@@ -1,10 +1,12 @@
 // The command line of pelmora-extract: options and packs, or why they cannot be used.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/components/ab_pack_extraction.h"
+#include "desktop/desktop_choice.h"
 
 struct TCliOptions {
     std::u16string TargetFolder;             // -d: one folder for every pack; empty: beside each
@@ -15,6 +17,10 @@ struct TCliOptions {
     bool Quiet = false;                      // -q: errors only
     bool Backgrounds = false;                // -b: register each pack with the background picker
     bool Spotlight = false;                  // --spotlight: harvest Spotlight instead of packs
+    bool Forget = false;                     // --forget: take back what -b registered for the packs
+    // --desktop: the desktops -b registers with; unset: those of the session
+    std::optional<std::vector<TDesktop>> Desktops;
+    std::u16string Slideshow;  // --slideshow: -b registers every pack of the run as one show
     std::vector<std::u16string> Packs;
 
     std::u16string MemberMask() const { return AllMembers ? std::u16string(1, u'*') : Mask; }
@@ -31,7 +37,8 @@ struct TParsedCommandLine {
 // Reads the arguments after the program name. Short flags may be grouped ("-aq"), an
 // option's value may follow it directly ("-dDIR") or as the next argument, and "--" ends the
 // options. Long forms: --directory, --mask, --all, --paths, --list, --quiet, --backgrounds,
-// --help, --version; --spotlight has no short form and takes no pack.
+// --help, --version. Without a short form: --desktop LIST and --slideshow NAME (with -b
+// only), --forget (takes packs, and no option but -q) and --spotlight (takes no pack).
 TParsedCommandLine ParseCommandLine(const std::vector<std::u16string>& args);
 
 // The one-line synopsis and the full help text.

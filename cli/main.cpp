@@ -1,6 +1,7 @@
 // pelmora-extract: pulls the wallpapers out of theme packs from the command line.
 #include <iostream>
 
+#include "cli/backgrounds_command.h"
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/pack_extraction.h"
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
             break;
     }
     CatchStopSignals();
+    if (parsed.Options.Forget) {
+        const int status =
+            TBackgroundsCommand(parsed.Options, std::cout, std::cerr).Forget(parsed.Options.Packs);
+        EndAsTheCaughtStopSignal();
+        return status;
+    }
     int status;
     if (parsed.Options.Spotlight) {
         status = RunSpotlightHarvest(parsed.Options.Quiet, std::cout, std::cerr, SystemMounts());

@@ -13,7 +13,6 @@
 #include "archive/core/ab_stream.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
-#include "cli/desktop_backgrounds.h"
 #include "util/common_func.h"
 #include "util/errors.h"
 #include "util/printable_text.h"
@@ -74,6 +73,13 @@ private:
     std::string FText;
 };
 
+std::vector<std::u16string> storedNamesOf(const std::vector<const TAbArchiveItem*>& items) {
+    std::vector<std::u16string> names;
+    names.reserve(items.size());
+    for (const TAbArchiveItem* item : items) names.push_back(item->FileName());
+    return names;
+}
+
 }  // namespace
 
 TPackExtraction::TPackExtraction(TCliOptions options, std::ostream& out, std::ostream& err,
@@ -82,11 +88,13 @@ TPackExtraction::TPackExtraction(TCliOptions options, std::ostream& out, std::os
       FOut(out),
       FErr(err),
       FBar(err, showProgress && !FOptions.Quiet) {
+    if (FOptions.Backgrounds)
+        FBackgrounds = std::make_unique<TBackgroundsCommand>(FOptions, out, err);
     TAbExtractOptions extractOptions{eoCreateDirs};
     if (FOptions.RestorePaths) extractOptions.Include(eoRestorePath);
     FExtractor.SetExtractOptions(extractOptions);
     FExtractor.SetOnArchiveProgress([this](TComponent&, uint8_t progress, bool& abort) {
-        if (FExtracting) FBar.Show(utf8(ExtractFileName(FPack)), progress);
+        if (FExtracting) FBar.Show(printableText(utf8(ExtractFileName(FPack))), progress);
         abort = StopRequested();  // an interrupted run looks at no further member
     });
     FExtractor.SetOnConfirmProcessItem(
@@ -103,6 +111,7 @@ TPackExtraction::~TPackExtraction() {
 }
 
 int TPackExtraction::Run() {
+    if (FBackgrounds && !FBackgrounds->ForgetVanished()) FAnyFailure = true;
     for (const std::u16string& pack : FOptions.Packs) {
         if (StopRequested()) break;
         FPack = pack;
@@ -119,6 +128,7 @@ int TPackExtraction::Run() {
     }
     // Lets the last pack go before the summary of the run is final.
     FExtractor.CloseArchive();
+    if (FBackgrounds && !StopRequested() && !FBackgrounds->RunEnded()) FAnyFailure = true;
     return FAnyFailure ? 1 : 0;
 }
 
@@ -182,7 +192,7 @@ void TPackExtraction::extract(const std::u16string& pack) {
         CheckSetReadToItsEnd(FExtractor.Archive());
         FBar.Clear();
         FOut << std::flush;
-        FErr << kProgram << utf8(pack) << ": " << printableText(utf8(nothingToExtractReason(theme)))
+        FErr << kProgram << printableText(utf8(pack) + ": " + utf8(nothingToExtractReason(theme)))
              << '\n'
              << std::flush;
         return;
@@ -199,34 +209,39 @@ void TPackExtraction::extract(const std::u16string& pack) {
     FConfirmed = 0;
     FMemberFailures = 0;
     FExtracting = true;
-    FBar.Show(utf8(ExtractFileName(pack)), 0);
+    FBar.Show(printableText(utf8(ExtractFileName(pack))), 0);
     FExtractor.ExtractFiles(FOptions.MemberMask());
     FExtracting = false;
     FBar.Clear();
     const size_t extracted = FConfirmed - FMemberFailures;
     if (!FOptions.Quiet) {
-        FOut << utf8(pack) << ": " << extracted << (extracted == 1 ? " member" : " members")
-             << " extracted into " << utf8(target);
-        if (FMemberFailures) FOut << ", " << FMemberFailures << " failed";
-        FOut << '\n' << std::flush;
+        std::string line = utf8(pack) + ": " + std::to_string(extracted) +
+                           (extracted == 1 ? " member" : " members") + " extracted into " +
+                           utf8(target);
+        if (FMemberFailures) line += ", " + std::to_string(FMemberFailures) + " failed";
+        FOut << printableText(line) << '\n' << std::flush;
     }
     CheckSetReadToItsEnd(FExtractor.Archive());
     if (FOptions.Backgrounds && extracted > 0) registerBackground(pack, theme, target);
 }
 
-std::vector<std::u16string> TPackExtraction::extractedPictures(const TThemeFile& theme,
-                                                               const std::u16string& target) const {
+std::vector<const TAbArchiveItem*> TPackExtraction::extractedPictureItems() const {
     const std::u16string mask = FOptions.MemberMask();
     std::vector<const TAbArchiveItem*> pictures;
-    std::vector<std::u16string> names;
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
         const TAbArchiveItem* item = FExtractor.Items(i);
         if (item && !item->IsDirectory() && item->MatchesStoredNameEx(mask) &&
             MatchesAnyMask(item->FileName(), kBackgroundPictureMask)) {
             pictures.push_back(item);
-            names.push_back(item->FileName());
         }
     }
+    return pictures;
+}
+
+std::vector<std::u16string> TPackExtraction::extractedPictures(const TThemeFile& theme,
+                                                               const std::u16string& target) const {
+    const std::vector<const TAbArchiveItem*> pictures = extractedPictureItems();
+    const std::vector<std::u16string> names = storedNamesOf(pictures);
     // The show's own order where the theme gives one; otherwise every picture in the pack's
     // order.
     std::vector<const TAbArchiveItem*> show;
@@ -236,48 +251,45 @@ std::vector<std::u16string> TPackExtraction::extractedPictures(const TThemeFile&
 
     // Where each landed, once each (members of the same name land on one file), and only
     // those that did land.
-    const std::filesystem::path base = std::filesystem::absolute(toFsPath(target));
     std::vector<std::u16string> files;
     for (const TAbArchiveItem* item : show) {
-        std::u16string file;
-        try {
-            file = outputPathForStoredName(item->FileName(), false, FOptions.RestorePaths,
-                                           fromFsPath(base));
-        } catch (...) {
-            continue;
-        }
-        if (FileExists(file) && std::find(files.begin(), files.end(), file) == files.end()) {
+        const std::u16string file = landedFile(item, target);
+        if (!file.empty() && std::find(files.begin(), files.end(), file) == files.end()) {
             files.push_back(file);
         }
     }
     return files;
 }
 
+std::u16string TPackExtraction::landedFile(const TAbArchiveItem* item,
+                                           const std::u16string& target) const {
+    const std::filesystem::path base = std::filesystem::absolute(toFsPath(target));
+    try {
+        const std::u16string file = outputPathForStoredName(
+            item->FileName(), false, FOptions.RestorePaths, fromFsPath(base));
+        return FileExists(file) ? file : std::u16string();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::u16string TPackExtraction::wallpaperFile(const TThemeFile& theme,
+                                              const std::u16string& target) const {
+    const std::vector<const TAbArchiveItem*> pictures = extractedPictureItems();
+    const int64_t wallpaper = WallpaperPicture(theme, storedNamesOf(pictures));
+    return wallpaper < 0 ? std::u16string() : landedFile(pictures[std::size_t(wallpaper)], target);
+}
+
 void TPackExtraction::registerBackground(const std::u16string& pack, const TThemeFile& theme,
                                          const std::u16string& target) {
-    try {
-        const std::vector<std::u16string> pictures = extractedPictures(theme, target);
-        if (pictures.empty()) return;
-        const std::u16string folder = BackgroundPropertiesFolder();
-        if (folder.empty()) throw std::runtime_error("no place for backgrounds: HOME is unset");
-        std::u16string shown = pictures.front();
-        if (pictures.size() > 1) {
-            shown = fromFsPath(std::filesystem::absolute(toFsPath(target)) / kSlideshowFileName);
-            ReplaceFileWith(shown, SlideshowXml(pictures, theme.Slideshow.IntervalMs));
-        }
-        const std::u16string name = ThemeName(theme, pack);
-        if (!DirectoryExists(folder)) CreateDirectoryChain(folder);
-        const std::u16string entry = folder + u"/" + BackgroundPropertiesFileName(name);
-        ReplaceFileWith(entry,
-                        BackgroundPropertiesXml(name, shown, theme.Placement, theme.Background));
-        if (!FOptions.Quiet) {
-            FOut << utf8(pack) << ": registered as the background \"" << utf8(name) << "\" in "
-                 << utf8(entry) << '\n'
-                 << std::flush;
-        }
-    } catch (...) {
-        packFailed(
-            pack, u"cannot register the background: " + exceptionMessage(std::current_exception()));
+    std::vector<std::filesystem::path> pictures;
+    for (const std::u16string& picture : extractedPictures(theme, target)) {
+        pictures.push_back(toFsPath(picture));
+    }
+    if (pictures.empty()) return;
+    if (!FBackgrounds->PackExtracted(toFsPath(pack), theme, toFsPath(target), pictures,
+                                     toFsPath(wallpaperFile(theme, target)))) {
+        FAnyFailure = true;
     }
 }
 
@@ -305,7 +317,8 @@ void TPackExtraction::packFailed(const std::u16string& pack, const std::u16strin
     FAnyFailure = true;
     FBar.Clear();
     FOut << std::flush;
-    FErr << kProgram << utf8(pack) << ": " << utf8(message) << '\n' << std::flush;
+    // The message may name what the pack holds (a member, a next cabinet).
+    FErr << kProgram << printableText(utf8(pack) + ": " + utf8(message)) << '\n' << std::flush;
 }
 
 void TPackExtraction::memberFailed(TAbArchiveItem* item, TAbErrorClass errorClass,
@@ -317,6 +330,7 @@ void TPackExtraction::memberFailed(TAbArchiveItem* item, TAbErrorClass errorClas
         ItemFailureMessage(errorClass, errorCode, std::current_exception());
     FBar.Clear();
     FOut << std::flush;
-    FErr << kProgram << utf8(FPack) << ": " << memberNameText(item) << ": " << utf8(reason) << '\n'
+    FErr << kProgram << printableText(utf8(FPack)) << ": " << memberNameText(item) << ": "
+         << printableText(utf8(reason)) << '\n'
          << std::flush;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "archive/components/ab_cab_extractor.h"
 #include "archive/components/ab_pack_extraction.h"
 #include "archive/components/theme_file.h"
+#include "cli/backgrounds_command.h"
 #include "cli/command_line.h"
 #include "cli/progress_bar.h"
 
@@ -30,8 +32,11 @@ private:
     TThemeFile readThemeFile();
     bool anyMemberToExtract() const;
     std::u16string nothingToExtractReason(const TThemeFile& theme) const;
+    std::vector<const TAbArchiveItem*> extractedPictureItems() const;
     std::vector<std::u16string> extractedPictures(const TThemeFile& theme,
                                                   const std::u16string& target) const;
+    std::u16string landedFile(const TAbArchiveItem* item, const std::u16string& target) const;
+    std::u16string wallpaperFile(const TThemeFile& theme, const std::u16string& target) const;
     void registerBackground(const std::u16string& pack, const TThemeFile& theme,
                             const std::u16string& target);
     void packFailed(const std::u16string& pack, const std::u16string& message);
@@ -42,6 +47,7 @@ private:
     std::ostream& FErr;
     TProgressBar FBar;
     TAbCabExtractor FExtractor{nullptr};
+    std::unique_ptr<TBackgroundsCommand> FBackgrounds;  // with -b
 
     std::u16string FPack;  // the pack in hand
     bool FExtracting = false;

@@ -99,12 +99,16 @@ std::vector<std::size_t> SlideshowPictures(const TThemeSlideshow& show,
     return order;
 }
 
+int64_t WallpaperPicture(const TThemeFile& theme, const std::vector<std::u16string>& pictures) {
+    if (theme.Wallpaper.empty()) return -1;
+    const std::vector<std::size_t> named = PictureIndex(pictures).namedOnce(theme.Wallpaper);
+    return named.empty() ? -1 : static_cast<int64_t>(named.front());
+}
+
 int64_t MainPicture(const TThemeFile& theme, const std::vector<std::u16string>& pictures) {
     if (pictures.empty()) return -1;
-    if (!theme.Wallpaper.empty()) {
-        const std::vector<std::size_t> named = PictureIndex(pictures).namedOnce(theme.Wallpaper);
-        if (!named.empty()) return static_cast<int64_t>(named.front());
-    }
+    if (const int64_t wallpaper = WallpaperPicture(theme, pictures); wallpaper >= 0)
+        return wallpaper;
     const std::vector<std::size_t> show = SlideshowPictures(theme.Slideshow, pictures);
     return show.empty() ? 0 : static_cast<int64_t>(show.front());
 }

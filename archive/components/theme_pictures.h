@@ -29,6 +29,9 @@ int64_t ThemeMemberOf(const std::vector<std::u16string>& storedNames);
 std::vector<std::size_t> SlideshowPictures(const TThemeSlideshow& show,
                                            const std::vector<std::u16string>& pictures);
 
+// The picture the theme's Wallpaper names, as an index into pictures; -1 when it names none.
+int64_t WallpaperPicture(const TThemeFile& theme, const std::vector<std::u16string>& pictures);
+
 // The theme's main picture, as an index into pictures: the first one its Wallpaper names, else
 // the first of its slideshow, else the first of all; -1 when there are no pictures.
 int64_t MainPicture(const TThemeFile& theme, const std::vector<std::u16string>& pictures);

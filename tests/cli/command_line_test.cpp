@@ -81,6 +81,9 @@ struct ModeCase {
     std::vector<const char*> args;
     bool backgrounds, spotlight, quiet;
     size_t packs;
+    bool forget = false;
+    std::optional<std::vector<TDesktop>> desktops = {};
+    const char16_t* slideshow = u"";
 };
 
 class ModeCommandLines : public ::testing::TestWithParam<ModeCase> {};
@@ -93,6 +96,9 @@ TEST_P(ModeCommandLines, SelectBackgroundsOrTheSpotlightHarvest) {
     EXPECT_EQ(parsed.Options.Spotlight, c.spotlight);
     EXPECT_EQ(parsed.Options.Quiet, c.quiet);
     EXPECT_EQ(parsed.Options.Packs.size(), c.packs);
+    EXPECT_EQ(parsed.Options.Forget, c.forget);
+    EXPECT_EQ(parsed.Options.Desktops, c.desktops);
+    EXPECT_EQ(parsed.Options.Slideshow, c.slideshow);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"ShortBackgrounds", {"-qb", "A", "B"}, true, false, true, 2},
         ModeCase{"LongBackgrounds", {"--backgrounds", "-d", "o", "A"}, true, false, false, 1},
         ModeCase{"Spotlight", {"--spotlight"}, false, true, false, 0},
-        ModeCase{"QuietSpotlight", {"-q", "--spotlight"}, false, true, true, 0}),
+        ModeCase{"QuietSpotlight", {"-q", "--spotlight"}, false, true, true, 0},
+        ModeCase{"Desktops",
+                 {"-b", "--desktop", "xfce,KDE", "A"},
+                 true,
+                 false,
+                 false,
+                 1,
+                 false,
+                 std::vector{TDesktop::dkPlasma, TDesktop::dkXfce}},
+        ModeCase{"Slideshow",
+                 {"--slideshow=Seasons", "-qb", "A", "B", "C"},
+                 true,
+                 false,
+                 true,
+                 3,
+                 false,
+                 std::nullopt,
+                 u"Seasons"},
+        ModeCase{"Forget", {"--forget", "-q", "A", "B"}, false, false, true, 2, true}),
     [](const auto& info) { return std::string(info.param.title); });
 
 struct BadCase {
@@ -142,7 +166,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SpotlightWithBackgrounds",
                 {"-b", "--spotlight"},
                 "--spotlight takes no option but -q"},
-        BadCase{"SpotlightTakesNoValue", {"--spotlight=yes"}, "option --spotlight takes no value"}),
+        BadCase{"SpotlightTakesNoValue", {"--spotlight=yes"}, "option --spotlight takes no value"},
+        BadCase{"DesktopWithoutBackgrounds", {"--desktop", "kde", "A"}, "--desktop needs -b"},
+        BadCase{"SlideshowWithoutBackgrounds", {"--slideshow", "S", "A"}, "--slideshow needs -b"},
+        BadCase{"UnknownDesktop",
+                {"-b", "--desktop", "gnome,lxqt", "A"},
+                "unknown desktop in \"gnome,lxqt\" (known: gnome, budgie, kde, plasma, mate, "
+                "cinnamon, xfce, all)"},
+        BadCase{
+            "EmptySlideshowName", {"-b", "--slideshow=", "A"}, "option --slideshow needs a value"},
+        BadCase{
+            "ForgetWithTarget", {"--forget", "-d", "out", "A"}, "--forget takes no option but -q"},
+        BadCase{
+            "ForgetWithBackgrounds", {"--forget", "-b", "A"}, "--forget takes no option but -q"},
+        BadCase{"ForgetWithoutPack", {"--forget"}, "no pack given"},
+        BadCase{"ForgetAndSpotlight",
+                {"--forget", "--spotlight"},
+                "--spotlight takes no option but -q"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {

@@ -117,4 +117,56 @@ TEST(PelmoraExtractDamage, AMemberThatInflatesPastItsBlockFailsAndLeavesTheOldFi
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
+// A cabinet whose one member goes on in a next cabinet that is not there; the pack names that
+// cabinet, and the name is the pack's text.
+std::string packWithNextCabinet(const std::string& nextName) {
+    const std::string content = "hello";
+    const uint32_t names = static_cast<uint32_t>(nextName.size() + 1 + 5);  // and "disk\0"
+    const uint32_t files = 36 + names + 8;
+    const uint32_t data = files + 16 + 6;
+    std::string out = "MSCF";
+    put32(out, 0);
+    put32(out, data + 8 + static_cast<uint32_t>(content.size()));
+    put32(out, 0);
+    put32(out, files);
+    put32(out, 0);
+    out += '\x03';
+    out += '\x01';
+    put16(out, 1);       // folders
+    put16(out, 1);       // files
+    put16(out, 0x0002);  // a next cabinet follows
+    put16(out, 0x1234);
+    put16(out, 0);
+    out += nextName + '\0' + "disk" + '\0';
+    put32(out, data);
+    put16(out, 1);
+    put16(out, 0);  // stored
+    put32(out, 2 * static_cast<uint32_t>(content.size()));
+    put32(out, 0);
+    put16(out, 0xFFFE);  // continued in the next cabinet
+    put16(out, 0x5A21);
+    put16(out, 0x6000);
+    put16(out, 0x20);
+    out += "a.jpg";
+    out += '\0';
+    put32(out, 0);
+    put16(out, static_cast<uint32_t>(content.size()));
+    put16(out, static_cast<uint32_t>(content.size()));
+    return out + content;
+}
+
+// Error lines escape what comes from the pack as listings do: a next cabinet's name holding
+// ESC and BEL cannot retitle or ring the user's terminal.
+TEST(PelmoraExtractDamage, ANextCabinetsNameIsPrintedEscaped) {
+    ScratchFolder scratch;
+    writeFile(scratch / "Pack.themepack", packWithNextCabinet("\x1b]0;owned\x07next.cab"));
+
+    const auto result = runExtract({"Pack.themepack"}, scratch.path());
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("\\x1b]0;owned\\x07next.cab"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(result.err.find('\x07'), std::string::npos);
+}
+
 }  // namespace

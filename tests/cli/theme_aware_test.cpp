@@ -1,9 +1,8 @@
 // pelmora-extract and the theme inside each pack: bulk runs into one folder, packs with
-// nothing to extract, listings headed by the theme's name, desktop background files (checked
-// and read back with a real XML parser), and the Spotlight harvest from the command line.
+// nothing to extract, listings headed by the theme's name, and the Spotlight harvest from the
+// command line. The desktop background files are backgrounds_test.cpp's.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -20,39 +19,7 @@ using testsupport::filesUnder;
 using testsupport::makeCabinet;
 using testsupport::readFile;
 using testsupport::ScratchFolder;
-using testsupport::shellQuote;
 using testsupport::writeFile;
-
-// The output of a command, and whether it ended with status 0.
-std::pair<bool, std::string> commandOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {false, output};
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    return {pclose(pipe) == 0, output};
-}
-
-bool wellFormedXml(const fs::path& file) {
-    return commandOutput("xmllint --noout " + shellQuote(file) + " 2>&1").first;
-}
-
-// What an XPath expression gives in file, read by xmllint.
-std::string xpath(const fs::path& file, const std::string& expression) {
-    std::string value = commandOutput("xmllint --xpath " + shellQuote(expression) + " " +
-                                      shellQuote(file) + " 2>/dev/null")
-                            .second;
-    if (value.ends_with('\n')) value.pop_back();
-    return value;
-}
-
-std::vector<std::string> xpathList(const fs::path& file, const std::string& nodes, size_t count) {
-    std::vector<std::string> values;
-    for (size_t i = 1; i <= count; ++i) {
-        values.push_back(xpath(file, "string((" + nodes + ")[" + std::to_string(i) + "])"));
-    }
-    return values;
-}
 
 TEST(ThemeAware, BulkRunGivesEachPackItsOwnFolderInsideTheTarget) {
     ScratchFolder scratch;
@@ -156,132 +123,6 @@ TEST(ThemeAware, ListingsEscapeControlCharactersInTheThemeName) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.starts_with("Evil.themepack: \\x1b]0;owned\\x07Evil\n")) << result.out;
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
-}
-
-const std::string kSlideshowTheme =
-    "[Theme]\r\nDisplayName=Rock & <Roll> \"'\r\n"
-    "[Control Panel\\Desktop]\r\nWallpaper=DesktopBackground\\b.jpg\r\nPicturePosition=3\r\n"
-    "[Control Panel\\Colors]\r\nBackground=0 99 177\r\n"
-    "[Slideshow]\r\nInterval=90500\r\nShuffle=1\r\nImagesRootPath=DesktopBackground\r\n";
-
-TEST(ThemeAware, BackgroundsRegisterASlideshowOfThePictures) {
-    ScratchFolder scratch;
-    makeCabinet(scratch / "Rock.themepack", {{"Rock.theme", kSlideshowTheme},
-                                             {"DesktopBackground/a.jpg", "first"},
-                                             {"DesktopBackground/b.jpg", "second"},
-                                             {"DesktopBackground/c & d.png", "third"},
-                                             {"DesktopBackground/extra/z.jpg", "not in the show"}});
-    const fs::path data = scratch / "data";
-    const fs::path list = data / "gnome-background-properties";
-    // A background of the user's own, which no run may touch.
-    writeFile(list / "mine.xml", "<wallpapers/>");
-
-    for (int run = 1; run <= 2; ++run) {
-        const auto result = runExtract({"-b", "-d", "walls", "Rock.themepack"}, scratch.path(),
-                                       {"XDG_DATA_HOME=" + data.string()});
-        ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(filesUnder(list),
-                  (std::vector<std::string>{"mine.xml", "pelmora-Rock & _Roll_ _'.xml"}));
-        EXPECT_EQ(readFile(list / "mine.xml"), "<wallpapers/>");
-
-        const fs::path entry = list / "pelmora-Rock & _Roll_ _'.xml";
-        ASSERT_TRUE(wellFormedXml(entry)) << readFile(entry);
-        EXPECT_EQ(xpath(entry, "string(//wallpaper/name)"), "Rock & <Roll> \"'");
-        EXPECT_EQ(xpath(entry, "string(//wallpaper/options)"), "scaled");
-        EXPECT_EQ(xpath(entry, "string(//wallpaper/pcolor)"), "#0063b1");
-        const fs::path show = xpath(entry, "string(//wallpaper/filename)");
-        EXPECT_EQ(show, fs::canonical(scratch / "walls/Rock/pelmora-slideshow.xml"));
-
-        ASSERT_TRUE(wellFormedXml(show)) << readFile(show);
-        const fs::path folder = fs::canonical(scratch / "walls/Rock");
-        const std::vector<std::string> pictures{folder / "a.jpg", folder / "b.jpg",
-                                                folder / "c & d.png"};
-        EXPECT_EQ(xpath(show, "count(//static)"), "3");
-        EXPECT_EQ(xpathList(show, "//static/file", 3), pictures);
-        for (const auto& picture : pictures) EXPECT_TRUE(fs::exists(picture)) << picture;
-        EXPECT_EQ(xpathList(show, "//static/duration", 3),
-                  (std::vector<std::string>{"90.5", "90.5", "90.5"}));
-        // Cross-fades from each picture to the next, and from the last back to the first.
-        EXPECT_EQ(xpath(show, "count(//transition[@type='overlay'])"), "3");
-        EXPECT_EQ(xpathList(show, "//transition/from", 3), pictures);
-        EXPECT_EQ(xpathList(show, "//transition/to", 3),
-                  (std::vector<std::string>{pictures[1], pictures[2], pictures[0]}));
-        EXPECT_EQ(xpath(show, "string(//transition/duration)"), "2.0");
-    }
-}
-
-struct ShowCase {
-    const char* title;
-    std::string theme;
-    std::vector<std::string> show;  // the pictures of the slideshow file, in order
-};
-
-class SlideshowOrder : public ::testing::TestWithParam<ShowCase> {};
-
-TEST_P(SlideshowOrder, FollowsTheTheme) {
-    const ShowCase& c = GetParam();
-    ScratchFolder scratch;
-    makeCabinet(scratch / "Show.themepack", {{"Show.theme", c.theme},
-                                             {"DesktopBackground/a.jpg", "a"},
-                                             {"DesktopBackground/b.jpg", "b"},
-                                             {"Other/c.png", "c"}});
-    const auto result = runExtract({"-qb", "Show.themepack"}, scratch.path(),
-                                   {"XDG_DATA_HOME=" + (scratch / "data").string()});
-    ASSERT_EQ(result.status, 0) << result.err;
-    const fs::path show = scratch / "Show/pelmora-slideshow.xml";
-    ASSERT_TRUE(wellFormedXml(show)) << readFile(show);
-    std::vector<std::string> expected;
-    for (const auto& name : c.show) expected.push_back(fs::canonical(scratch / "Show" / name));
-    EXPECT_EQ(xpath(show, "count(//static)"), std::to_string(expected.size()));
-    EXPECT_EQ(xpathList(show, "//static/file", expected.size()), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Themes, SlideshowOrder,
-    ::testing::Values(
-        ShowCase{"ItemPaths",
-                 "[Slideshow]\nItem1Path=Other\\c.png\nItem0Path=DesktopBackground\\b.jpg\n"
-                 "Item2Path=DesktopBackground\\missing.jpg\n",
-                 {"b.jpg", "c.png"}},
-        ShowCase{"RootUnderThemeFolder",
-                 "[Slideshow]\nImagesRootPath=%ThemeDir%\\desktopbackground\\\n",
-                 {"a.jpg", "b.jpg"}},
-        ShowCase{"NoShow", "[Theme]\nDisplayName=Show\n", {"a.jpg", "b.jpg", "c.png"}}),
-    [](const auto& info) { return std::string(info.param.title); });
-
-TEST(ThemeAware, BackgroundsRegisterASinglePictureItself) {
-    ScratchFolder scratch;
-    makeCabinet(scratch / "One.themepack",
-                {{"One.theme", "[Control Panel\\Desktop]\nWallpaperStyle=0\nTileWallpaper=1\n"},
-                 {"DesktopBackground/only.jpg", "alone"}});
-    const fs::path home = scratch / "home";
-
-    // Without XDG_DATA_HOME, the list lies in the home folder's data.
-    const auto result = runExtract({"-qb", "One.themepack"}, scratch.path(),
-                                   {"-XDG_DATA_HOME", "HOME=" + home.string()});
-
-    ASSERT_EQ(result.status, 0) << result.err;
-    const fs::path entry = home / ".local/share/gnome-background-properties/pelmora-One.xml";
-    ASSERT_TRUE(wellFormedXml(entry)) << readFile(entry);
-    EXPECT_EQ(xpath(entry, "string(//wallpaper/name)"), "One");
-    EXPECT_EQ(xpath(entry, "string(//wallpaper/filename)"),
-              (fs::canonical(scratch / "One/only.jpg")).string());
-    EXPECT_EQ(xpath(entry, "string(//wallpaper/options)"), "wallpaper");
-    EXPECT_EQ(xpath(entry, "string(//wallpaper/pcolor)"), "#000000");
-    EXPECT_FALSE(fs::exists(scratch / "One/pelmora-slideshow.xml"));
-}
-
-TEST(ThemeAware, ABackgroundListThatCannotBeWrittenFailsThePackAndKeepsThePictures) {
-    ScratchFolder scratch;
-    makeCabinet(scratch / "Pack.themepack", {{"a.jpg", "x"}});
-    writeFile(scratch / "data", "a file where the data folder should be");
-    const auto result = runExtract({"-b", "Pack.themepack"}, scratch.path(),
-                                   {"XDG_DATA_HOME=" + (scratch / "data").string()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(
-        result.err.starts_with("pelmora-extract: Pack.themepack: cannot register the background: "))
-        << result.err;
-    EXPECT_EQ(readFile(scratch / "Pack/a.jpg"), "x");
 }
 
 // A JPEG header of the given width, padded to size bytes.

@@ -6,28 +6,15 @@
 
 #include <fstream>
 
+#include "support/picture_bytes.h"
 #include "support/scratch_folder.h"
 
+using testsupport::bigEndian16;
+using testsupport::jpegHeader;
+using testsupport::pngHeader;
 using testsupport::ScratchFolder;
 
 namespace {
-
-std::string bigEndian16(int value) {
-    return {char(value >> 8), char(value & 0xFF)};
-}
-
-// A JPEG start: start of image, an application segment, then a frame header.
-std::string jpegHeader(int width, int height, char frameMarker = '\xC0') {
-    return std::string("\xFF\xD8", 2) + "\xFF\xE0" + bigEndian16(16) + "JFIF" +
-           std::string(10, '\0') + "\xFF\xFF" + frameMarker + bigEndian16(17) + '\x08' +
-           bigEndian16(height) + bigEndian16(width) + std::string(10, '\x01');
-}
-
-std::string pngHeader(uint32_t width) {
-    std::string bytes("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
-    for (int shift = 24; shift >= 0; shift -= 8) bytes += char((width >> shift) & 0xFF);
-    return bytes + std::string("\0\0\x04\x38\x08\x02\0\0\0", 9);
-}
 
 struct WidthCase {
     const char* title;
