@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 
 #include "archive/components/ab_pack_extraction.h"
 #include "archive/components/theme_pictures.h"
@@ -138,21 +137,6 @@ void TPackExtraction::open(const std::u16string& pack) {
     CheckPackIsCabinet(pack);
 }
 
-std::u16string TPackExtraction::targetFolderOf(const std::u16string& pack) {
-    const std::u16string base = PackTargetFolder(pack, FOptions.TargetFolder);
-    // Two packs of one run with the same name (Autumn.themepack from two places, or
-    // Autumn.themepack beside Autumn.deskthemepack) get folders of their own, so that the
-    // pictures of one never replace the other's.
-    std::u16string target = base;
-    for (int n = 2;; ++n) {
-        const auto owner = FFolderOwners.find(target);
-        if (owner == FFolderOwners.end() || owner->second == pack) break;
-        target = base + u" (" + utf8ToUtf16(std::to_string(n)) + u")";
-    }
-    FFolderOwners[target] = pack;
-    return target;
-}
-
 TThemeFile TPackExtraction::readThemeFile() {
     std::vector<std::u16string> names;
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
@@ -204,6 +188,8 @@ void TPackExtraction::extract(const std::u16string& pack) {
     if (!FExtractor.Archive()) throw EAbInvalidCabFile();
     const TThemeFile theme = readThemeFile();
     if (!anyMemberToExtract()) {
+        // What the missing part of a set holds is unknown: it is no proof of an empty pack.
+        CheckSetReadToItsEnd(FExtractor.Archive());
         FBar.Clear();
         FOut << std::flush;
         FErr << kProgram << printableText(utf8(pack) + ": " + utf8(nothingToExtractReason(theme)))
@@ -212,8 +198,12 @@ void TPackExtraction::extract(const std::u16string& pack) {
         return;
     }
 
-    const std::u16string target = targetFolderOf(pack);
-    const bool made = CreatePackFolder(target);
+    // Two packs of one run with the same name (Autumn.themepack from two places, or
+    // Autumn.themepack beside Autumn.deskthemepack) get folders of their own, so that the
+    // pictures of one never replace the other's. A folder made here that ends up empty (every
+    // member failed, or the extraction was refused) goes again when the claim ends.
+    const TPackFolderClaim claim(FFolders, pack, FOptions.TargetFolder);
+    const std::u16string& target = claim.Folder();
     FExtractor.SetBaseDirectory(target);
 
     FConfirmed = 0;
@@ -224,11 +214,6 @@ void TPackExtraction::extract(const std::u16string& pack) {
     FExtracting = false;
     FBar.Clear();
     const size_t extracted = FConfirmed - FMemberFailures;
-    // Every member failed: the folder this run made for them would only be left empty.
-    if (made && extracted == 0) {
-        std::error_code ignored;
-        std::filesystem::remove(toFsPath(target), ignored);
-    }
     if (!FOptions.Quiet) {
         std::string line = utf8(pack) + ": " + std::to_string(extracted) +
                            (extracted == 1 ? " member" : " members") + " extracted into " +
@@ -236,6 +221,7 @@ void TPackExtraction::extract(const std::u16string& pack) {
         if (FMemberFailures) line += ", " + std::to_string(FMemberFailures) + " failed";
         FOut << printableText(line) << '\n' << std::flush;
     }
+    CheckSetReadToItsEnd(FExtractor.Archive());
     if (FOptions.Backgrounds && extracted > 0) registerBackground(pack, theme, target);
 }
 
@@ -324,6 +310,7 @@ void TPackExtraction::list(const std::u16string& pack) {
              << memberNameText(item) << '\n';
     }
     FOut << std::flush;
+    CheckSetReadToItsEnd(FExtractor.Archive());
 }
 
 void TPackExtraction::packFailed(const std::u16string& pack, const std::u16string& message) {

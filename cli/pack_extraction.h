@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "archive/components/ab_cab_extractor.h"
+#include "archive/components/ab_pack_extraction.h"
 #include "archive/components/theme_file.h"
 #include "cli/backgrounds_command.h"
 #include "cli/command_line.h"
@@ -29,7 +29,6 @@ private:
     void extract(const std::u16string& pack);
     void list(const std::u16string& pack);
     void open(const std::u16string& pack);
-    std::u16string targetFolderOf(const std::u16string& pack);
     TThemeFile readThemeFile();
     bool anyMemberToExtract() const;
     std::u16string nothingToExtractReason(const TThemeFile& theme) const;
@@ -56,7 +55,5 @@ private:
     size_t FMemberFailures = 0;
     bool FAnyFailure = false;
     bool FReadingTheme = false;  // the theme file is read for its facts, not extracted
-    // The pack folders made by this run, each with its pack: a folder is never shared by
-    // two packs of one run.
-    std::map<std::u16string, std::u16string> FFolderOwners;
+    TPackFolders FFolders;       // the run's pack folders
 };

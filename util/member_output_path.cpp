@@ -29,10 +29,52 @@ bool isFolderMark(Char c) {
 // Windows drops trailing dots and spaces from a path element: "..." and ". " name the folder
 // itself or its parent there.
 template <typename Char>
-std::basic_string_view<Char> asWindowsReadsIt(std::basic_string_view<Char> element) {
+std::basic_string_view<Char> withoutTrailingDotsAndSpaces(std::basic_string_view<Char> element) {
     while (!element.empty() && (element.back() == ch<Char>('.') || element.back() == ch<Char>(' ')))
         element.remove_suffix(1);
     return element;
+}
+
+template <typename Char>
+Char asciiUpper(Char c) {
+    return (c >= ch<Char>('a') && c <= ch<Char>('z')) ? static_cast<Char>(c - 32) : c;
+}
+
+template <typename Char>
+bool startsWithAsciiWord(std::basic_string_view<Char> text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (asciiUpper(text[i]) != ch<Char>(word[i])) return false;
+    return true;
+}
+
+// The superscript digits one, two and three, which Windows takes for port numbers like
+// ASCII digits: one UTF-16 unit each, or two bytes of UTF-8.
+bool isSuperscriptPortDigit(std::u16string_view rest) {
+    return rest.size() == 1 &&
+           (rest[0] == u'\u00B9' || rest[0] == u'\u00B2' || rest[0] == u'\u00B3');
+}
+bool isSuperscriptPortDigit(std::string_view rest) {
+    return rest == "\xC2\xB9" || rest == "\xC2\xB2" || rest == "\xC2\xB3";
+}
+
+// Windows opens a device rather than a file for these names, in any letter case, also when
+// an extension or spaces follow ("nul.txt", "CON .jpg"): writing there fails in odd ways or
+// reaches the device, and a folder of such a name cannot be made.
+template <typename Char>
+bool isDeviceName(std::basic_string_view<Char> element) {
+    std::basic_string_view<Char> stem = element.substr(0, element.find(ch<Char>('.')));
+    while (!stem.empty() && stem.back() == ch<Char>(' ')) stem.remove_suffix(1);
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (stem.size() == device.size() && startsWithAsciiWord(stem, device)) return true;
+    for (const std::string_view port : {"COM", "LPT"}) {
+        if (!startsWithAsciiWord(stem, port)) continue;
+        const std::basic_string_view<Char> number = stem.substr(port.size());
+        if (number.size() == 1 && number[0] >= ch<Char>('0') && number[0] <= ch<Char>('9'))
+            return true;
+        if (isSuperscriptPortDigit(number)) return true;
+    }
+    return false;
 }
 
 template <typename Char>
@@ -44,7 +86,9 @@ bool isDotOrDotDot(std::basic_string_view<Char> element) {
 template <typename Char>
 bool staysInPlace(std::basic_string_view<Char> element, PathStyle style) {
     if (element.empty() || isDotOrDotDot(element)) return false;
-    return style != PathStyle::Windows || !asWindowsReadsIt(element).empty();
+    if (style != PathStyle::Windows) return true;
+    const std::basic_string_view<Char> read = withoutTrailingDotsAndSpaces(element);
+    return !read.empty() && !isDeviceName(read);
 }
 
 template <typename Char>
@@ -102,6 +146,14 @@ MemberPath<Char> outputPathOf(const fs::path& folder, std::basic_string_view<Cha
                               bool keepFolders);
 
 }  // namespace
+
+std::u16string_view asWindowsReadsIt(std::u16string_view element) {
+    return withoutTrailingDotsAndSpaces(element);
+}
+
+bool namesWindowsDevice(std::u16string_view element) {
+    return isDeviceName(withoutTrailingDotsAndSpaces(element));
+}
 
 bool passesThroughLink(const fs::path& folder, const fs::path& relative) {
     fs::path onTheWay = folder;

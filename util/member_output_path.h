@@ -13,7 +13,9 @@
 enum class MemberPathVerdict : uint8_t {
     safe,
     // Rooted, a drive, UNC or stream prefix, an empty, "." or ".." element (or one that
-    // Windows reads as such, like "..." or ". "), or no file name at all.
+    // Windows reads as such, like "..." or ". "), no file name at all, or on Windows an
+    // element that names a device ("CON", "nul.txt", "COM1.dir"), which lies outside every
+    // folder.
     leavesFolder,
     // A character this platform cannot store in a file name.
     invalidCharacters,
@@ -38,6 +40,15 @@ struct MemberPath {
 MemberPath<char16_t> memberRelativePath(std::u16string_view storedName, bool keepFolders,
                                         PathStyle style);
 MemberPath<char> memberRelativePath(std::string_view storedName, bool keepFolders, PathStyle style);
+
+// An element of a Windows path as Windows reads it: without its trailing dots and spaces
+// ("a. . " names "a"; "..." names nothing, the folder itself).
+std::u16string_view asWindowsReadsIt(std::u16string_view element);
+
+// True when Windows reads the path element as a device: CON, PRN, AUX, NUL, CONIN$, CONOUT$,
+// COM0-COM9 and LPT0-LPT9 (also with the superscript digits one to three), in any letter
+// case, alone or before a "." ("NUL.txt", "com1.dir"), with or without spaces after it.
+bool namesWindowsDevice(std::u16string_view element);
 
 // True when an entry that exists on the way from folder down to folder / relative, the last
 // element of relative excluded, is a symbolic link. Writing through one would put the file

@@ -11,19 +11,6 @@
 #include "util/common_func.h"
 #include "util/errors.h"
 
-namespace {
-
-// Creates the pack's folder when it is missing. A folder that cannot be made is not an error
-// here: the extractor then refuses the base directory and the pack fails with its reason.
-void ensureFolder(const std::u16string& folder) {
-    try {
-        CreatePackFolder(folder);
-    } catch (const std::exception&) {
-    }
-}
-
-}  // namespace
-
 TExtractionRun::TExtractionRun(TPackQueue& queue, TAbCustomCabExtractor& extractor,
                                IRunDisplay& display, std::function<bool()> stopRequested)
     : FQueue(queue),
@@ -35,12 +22,15 @@ void TExtractionRun::DoExtract() {
     // Entries admitted after this point belong to the next run. Only this run removes
     // entries, so the indices below the current one stay valid while the window appends.
     const size_t count = FQueue.Count();
+    // Two packs of this run that would share a folder (Autumn.themepack beside
+    // Autumn.deskthemepack) get folders of their own.
+    TPackFolders folders;
     for (size_t index = count; index > 0 && !FStopRequested(); --index) {
         const auto path = FQueue.Item(index - 1);
         if (!path) continue;
         std::optional<std::u16string> packError;
         try {
-            extractPack(*path);
+            extractPack(*path, folders);
         } catch (...) {
             // Shutting down: the pack stays queued and nothing more is reported.
             if (FStopRequested()) return;
@@ -50,12 +40,12 @@ void TExtractionRun::DoExtract() {
     }
 }
 
-void TExtractionRun::extractPack(const std::u16string& path) {
+void TExtractionRun::extractPack(const std::u16string& path, TPackFolders& folders) {
     sName = ExtractBaseName(path);
     FMemberFailures.clear();
-    const std::u16string target = PackTargetFolder(path);
-    ensureFolder(target);
-    FExtractor.SetBaseDirectory(target);
+    // The folder beside the pack is made only for a pack that opened as a cabinet, and goes
+    // again when the pack writes nothing into it.
+    FExtractor.SetBaseDirectory(u"");
     // Opening reports 0 (the previous pack released) and 100 (the member list read), both
     // under this pack's name, before the reset below.
     FExtractor.SetFileName(path);
@@ -63,7 +53,10 @@ void TExtractionRun::extractPack(const std::u16string& path) {
     reset.Kind = TRunReport::TKind::rkReset;
     FDisplay.Post(std::move(reset));
     if (!FExtractor.Archive()) RaiseNotACabinet(path);
+    const TPackFolderClaim folder(folders, path);
+    FExtractor.SetBaseDirectory(folder.Folder());
     FExtractor.ExtractFiles(kPackPictureMask);
+    CheckSetReadToItsEnd(FExtractor.Archive());
 }
 
 void TExtractionRun::finishPack(size_t index, const std::u16string& path,

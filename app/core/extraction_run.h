@@ -81,7 +81,7 @@ public:
                             int32_t ErrorCode);
 
 private:
-    void extractPack(const std::u16string& path);
+    void extractPack(const std::u16string& path, TPackFolders& folders);
     void finishPack(size_t index, const std::u16string& path,
                     const std::optional<std::u16string>& packError);
 

@@ -149,13 +149,19 @@ void TAbCabArchive::ScanCabinet() {
 void TAbCabArchive::ListFollowingCabinets() {
     std::set<std::u16string> seen{cabinetFileName(FCabPath + FCabName)};
     std::u16string next = FNextCabinet;
+    // The members of the cabinets read so far stay listed when a later one cannot be used:
+    // the set is listed up to there, and the break is kept for the caller to report, since
+    // the members of that cabinet and of the ones after it cannot even be named.
+    auto stopAt = [this](const std::string& name, const std::u16string& reason) {
+        FSetBreak = unusableNextCabinet(name, reason).Message();
+    };
     while (!next.empty()) {
         FollowedCabinet cabinet;
         cabinet.name = codepage::utf16ToNarrow(next);
         cabinet.number = static_cast<uint16_t>(FCurrentCab + seen.size());
         // A set that leads back into itself is as broken as one that leads elsewhere.
         if (!seen.insert(cabinetFileName(FCabPath + cabinet.name)).second)
-            throw unusableNextCabinet(cabinet.name, FdiErrorMessage(FDIERROR_WRONG_CABINET));
+            return stopAt(cabinet.name, FdiErrorMessage(FDIERROR_WRONG_CABINET));
         FFollowing = &cabinet;
         ResetOnExit<FollowedCabinet*> stopFollowing{FFollowing, nullptr};
         FCabinetFiles.SetLastOpenFailure(u"");
@@ -166,16 +172,14 @@ void TAbCabArchive::ListFollowingCabinets() {
         } catch (const EAbCabinetChanged&) {
             throw;
         } catch (const EGeneralError& error) {
-            throw unusableNextCabinet(cabinet.name, error.Message());
+            return stopAt(cabinet.name, error.Message());
         }
-        // A set that cannot be read to its end would lose the members of its later cabinets
-        // without a word: the whole pack fails instead, naming the cabinet.
         if (cabinet.wrongCabinet)
-            throw unusableNextCabinet(cabinet.name, FdiErrorMessage(FDIERROR_WRONG_CABINET));
+            return stopAt(cabinet.name, FdiErrorMessage(FDIERROR_WRONG_CABINET));
         if (!listed) {
             std::u16string reason = FCabinetFiles.LastOpenFailure();
-            throw unusableNextCabinet(cabinet.name,
-                                      reason.empty() ? FdiErrorMessage(FErrors.ErrorCode) : reason);
+            return stopAt(cabinet.name,
+                          reason.empty() ? FdiErrorMessage(FErrors.ErrorCode) : reason);
         }
         for (auto& item : cabinet.items) ItemList().Add(item.release());
         next = cabinet.next;

@@ -88,6 +88,11 @@ public:
     uint32_t FolderThreshold() const { return FFolderThreshold; }
     void SetFolderThreshold(uint32_t Value);
     uint32_t ItemProgress() const { return FItemProgress; }
+    // Why the set could not be listed to its end: the error that names the first later
+    // cabinet that is missing or cannot be used, and why; empty when the whole set was
+    // listed. The members of the cabinets before it are listed and can be extracted, except
+    // one that runs on into it, whose extraction fails naming it.
+    const std::u16string& SetBreak() const { return FSetBreak; }
     void SetItemProgress(uint32_t Value) { FItemProgress = Value; }
 
     // Writing: add a member (the archive takes the item over in every case), close the
@@ -141,7 +146,8 @@ private:
     // Lists the members that start in the later cabinets of the set, following the chain of
     // next-cabinet names from the opened one, so that extracting the first cabinet of a set
     // reaches every member. A next cabinet that cannot be read, belongs to another set, or
-    // stands at another place in the set (or was seen before) raises, naming it.
+    // stands at another place in the set (or was seen before) ends the listing there, with
+    // SetBreak naming it.
     void ListFollowingCabinets();
     void CloseCabinetContexts();
     void CreateWriteContext();
@@ -211,6 +217,7 @@ private:
     bool FHasPrev = false;
     bool FHasNext = false;
     uint16_t FSetID = 0;
+    std::u16string FSetBreak;
 
     pelmora::TCabinetFiles FCabinetFiles;  // every cabinet read, as first opened
     // While a later cabinet of the set is listed: its narrow name, its members, and the name

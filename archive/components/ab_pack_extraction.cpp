@@ -1,18 +1,47 @@
 #include "archive/components/ab_pack_extraction.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "archive/cab/ab_cab_archive.h"
 #include "archive/components/ab_detect_archive_type.h"
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_file_system.h"
+#include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "util/common_func.h"
+#include "util/member_output_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder path as this system compares it: Windows folds letter case and reads "/" as "\".
+std::u16string folderKey(std::u16string_view path) {
+    std::u16string key(path);
+    if constexpr (NativePathStyle == PathStyle::Windows) {
+        for (char16_t& c : key) c = c == u'/' ? u'\\' : unicodeUpper(c);
+    }
+    return key;
+}
+
+}  // namespace
+
+std::u16string PackFolderName(const std::u16string& Pack, PathStyle style) {
+    std::u16string name = ExtractBaseName(Pack);
+    if (style == PathStyle::Windows) {
+        name = std::u16string(asWindowsReadsIt(name));
+        if (namesWindowsDevice(name)) name.insert(0, u"_");
+    }
+    // Joined to a folder, these would name that folder itself or its parent.
+    if (name.empty() || name == u"." || name == u"..") return u"_";
+    return name;
+}
 
 std::u16string PackTargetFolder(const std::u16string& Pack, const std::u16string& Root) {
-    const std::u16string name = ExtractBaseName(Pack);
-    const std::u16string target =
-        Root.empty() ? Pack.substr(0, Pack.size() - ExtractFileName(Pack).size()) + name
-                     : JoinPath(Root, name);
-    // An empty base directory names no folder at all; "." is the folder the bare name lies in.
-    return target.empty() ? std::u16string(u".") : target;
+    const std::u16string name = PackFolderName(Pack);
+    if (!Root.empty()) return JoinPath(Root, name);
+    return Pack.substr(0, Pack.size() - ExtractFileName(Pack).size()) + name;
 }
 
 void CheckPackIsCabinet(const std::u16string& Pack) {
@@ -29,8 +58,87 @@ void RaiseNotACabinet(const std::u16string& Pack) {
     throw EAbInvalidCabFile();
 }
 
+void CheckSetReadToItsEnd(const TAbArchive* Archive) {
+    const auto* cabinet = dynamic_cast<const TAbCabArchive*>(Archive);
+    if (cabinet && !cabinet->SetBreak().empty())
+        throw EAbCabException(cabinet->SetBreak() +
+                              u"; the members stored from there on are missing");
+}
+
 bool CreatePackFolder(const std::u16string& Folder) {
     if (DirectoryExists(Folder)) return false;
     CreateDirectoryChain(Folder);
     return true;
+}
+
+size_t TPackFolders::TIdentityHash::operator()(
+    const platform::EntryIdentity& identity) const noexcept {
+    return std::hash<uint64_t>()(identity.index * 0x9E3779B97F4A7C15u ^ identity.volume);
+}
+
+std::u16string TPackFolders::Claim(const std::u16string& Pack, const std::u16string& Root) {
+    const std::u16string base = PackTargetFolder(Pack, Root);
+    const std::u16string packKey = folderKey(Pack) + u'\0' + folderKey(base);
+    const auto again = FByPack.find(packKey);
+    if (again == FByPack.end()) return claimNew(packKey, base);
+    // The same pack named again: its own folder, made anew if the run took it away.
+    const std::u16string folder = again->second;
+    if (CreatePackFolder(folder)) remember(folder, packKey, true);
+    return folder;
+}
+
+std::u16string TPackFolders::claimNew(const std::u16string& packKey, const std::u16string& base) {
+    const auto [next, firstOfName] = FNextNumber.try_emplace(folderKey(base), 1);
+    for (uint32_t n = next->second;; ++n) {
+        const std::u16string candidate =
+            n == 1 ? base : base + u" (" + utf8ToUtf16(std::to_string(n)) + u")";
+        if (FGiven.contains(folderKey(candidate))) continue;
+        std::error_code error;
+        const fs::path path = toFsPath(candidate);
+        const fs::file_status entry = fs::symlink_status(path, error);
+        bool made = false;
+        if (!fs::exists(entry)) {
+            made = CreatePackFolder(candidate);
+            // Made by someone else in the meantime: not this run's to write into.
+            if (!made) continue;
+        } else {
+            // An existing folder is the pack's own only for the first pack of its name, and
+            // only when it is not one this run handed out under another spelling.
+            platform::EntryIdentity identity;
+            const bool usable = n == 1 && firstOfName && fs::is_directory(path, error) &&
+                                !(platform::readEntryIdentity(candidate, identity) &&
+                                  FIdentities.contains(identity));
+            if (!usable) continue;
+        }
+        next->second = n + 1;
+        remember(candidate, packKey, made);
+        return candidate;
+    }
+}
+
+void TPackFolders::remember(const std::u16string& folder, const std::u16string& packKey,
+                            bool made) {
+    TGiven& given = FGiven[folderKey(folder)];
+    given.Made = made;
+    if (given.Known) FIdentities.erase(given.Identity);
+    given.Known = platform::readEntryIdentity(folder, given.Identity);
+    if (given.Known) FIdentities.insert(given.Identity);
+    FByPack[packKey] = folder;
+}
+
+void TPackFolders::Release(const std::u16string& Folder) noexcept {
+    try {
+        const auto found = FGiven.find(folderKey(Folder));
+        if (found == FGiven.end() || !found->second.Made) return;
+        TGiven& given = found->second;
+        std::error_code error;
+        const fs::path path = toFsPath(Folder);
+        // Only a real, empty folder goes: remove() refuses one that holds anything.
+        if (!fs::is_directory(fs::symlink_status(path, error)) || !fs::remove(path, error)) return;
+        given.Made = false;
+        if (given.Known) FIdentities.erase(given.Identity);
+        given.Known = false;
+    } catch (...) {
+        // Keeping a folder that could have gone loses nothing.
+    }
 }

@@ -23,6 +23,16 @@ struct EntryData {
 // Fills data and answers true when the file or folder exists.
 bool readEntryData(std::u16string_view path, EntryData& data);
 
+// Which file or folder path names, a link at its end followed: the volume it lies on and its
+// number there, the same for every path that reaches it. False when nothing is there or the
+// system cannot tell.
+struct EntryIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool operator==(const EntryIdentity&) const = default;
+};
+bool readEntryIdentity(std::u16string_view path, EntryIdentity& identity);
+
 // The short name of the last element of path, or its long name where it has none; empty
 // when the entry does not exist.
 std::u16string shortNameOf(std::u16string_view path);

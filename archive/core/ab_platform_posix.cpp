@@ -43,6 +43,14 @@ bool readEntryData(std::u16string_view path, EntryData& data) {
     return true;
 }
 
+bool readEntryIdentity(std::u16string_view path, EntryIdentity& identity) {
+    struct stat info {};
+    if (stat(utf16ToUtf8(path).c_str(), &info) != 0) return false;
+    identity.volume = static_cast<uint64_t>(info.st_dev);
+    identity.index = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
 std::u16string shortNameOf(std::u16string_view path) {
     struct stat info {};
     if (lstat(utf16ToUtf8(path).c_str(), &info) != 0) return {};

@@ -56,6 +56,21 @@ bool readEntryData(std::u16string_view path, EntryData& data) {
     return true;
 }
 
+bool readEntryIdentity(std::u16string_view path, EntryIdentity& identity) {
+    // Opened for no access at all, which a folder allows with backup semantics.
+    HANDLE handle =
+        CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known) return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 std::u16string shortNameOf(std::u16string_view path) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(wide(path).c_str(), &found);

@@ -166,6 +166,61 @@ TEST(PelmoraExtract, ADamagedPackLeavesEarlierCopiesIntact) {
         << "no partial file left beside it";
 }
 
+// A set of cabinets whose third one is missing: a.jpg lies wholly in the first, b.jpg runs from
+// the second into the third, c.jpg and d.jpg lie beyond it.
+class SetWithAMissingCabinet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& [name, size] :
+             {std::pair{"a.jpg", 20000}, {"b.jpg", 50000}, {"c.jpg", 20000}, {"d.jpg", 20000}}) {
+            std::string content;
+            for (int k = 0; k < size; ++k) content += static_cast<char>((k * 2654435761u) >> 9);
+            writeFile(scratch / name, content);
+            if (std::string(name) == "a.jpg") first = content;
+        }
+        ASSERT_EQ(testsupport::runCabtool(scratch.path(),
+                                          "create -z none -s 30k set.cab a.jpg b.jpg c.jpg d.jpg"),
+                  0);
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) fs::remove(scratch / name);
+        ASSERT_TRUE(fs::exists(scratch / "set.c04"));
+        fs::remove(scratch / "set.c02");
+    }
+    ScratchFolder scratch;
+    std::string first;
+    const std::string missing =
+        "The next cabinet \"set.c02\" cannot be used: Cannot open file \"set.c02\". No such "
+        "file or directory";
+};
+
+// What can be extracted is; the member that needs the missing cabinet fails alone, and the
+// pack says that what the set holds from there on is missing.
+TEST_F(SetWithAMissingCabinet, ExtractsWhatItCanAndNamesTheMissingCabinet) {
+    const auto result = runExtract({"set.cab"}, scratch.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(filesUnder(scratch / "set"), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(readFile(scratch / "set" / "a.jpg"), first);
+    EXPECT_EQ(result.out, "set.cab: 1 member extracted into set, 1 failed\n");
+    EXPECT_EQ(result.err, "pelmora-extract: set.cab: b.jpg: " + missing +
+                              "\npelmora-extract: set.cab: " + missing +
+                              "; the members stored from there on are missing\n");
+}
+
+// Neither a listing nor a pack whose listed members match nothing passes for the whole set.
+TEST_F(SetWithAMissingCabinet, NoListingOrEmptyPackHidesTheMissingCabinet) {
+    const std::string packLine =
+        "pelmora-extract: set.cab: " + missing + "; the members stored from there on are missing\n";
+    const auto listing = runExtract({"-l", "set.cab"}, scratch.path());
+    EXPECT_EQ(listing.status, 1);
+    EXPECT_NE(listing.out.find("  a.jpg\n"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("  b.jpg\n"), std::string::npos) << listing.out;
+    EXPECT_EQ(listing.err, packLine);
+
+    const auto pictures = runExtract({"-m", "*.png", "set.cab"}, scratch.path());
+    EXPECT_EQ(pictures.status, 1);
+    EXPECT_EQ(pictures.err, packLine);
+    EXPECT_FALSE(fs::exists(scratch / "set"));
+}
+
 TEST(PelmoraExtract, ListsMembersWithoutWritingAnything) {
     ScratchFolder scratch;
     makeCabinet(scratch / "Autumn.themepack", kAutumn);

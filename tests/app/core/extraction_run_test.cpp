@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -307,6 +308,81 @@ TEST(ExtractionRunTest, StopAbortsThePackInHandAndKeepsItQueued) {
     EXPECT_EQ(rig.queue.Count(), 1u);
     EXPECT_EQ(filesIn(scratch / "Many").size(), 4u);
 }
+
+// Every entry below folder but the packs: "path/" for a folder, "path=content" for a file.
+Words entriesBesideThePacks(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    Words entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = entry.path().lexically_relative(folder).generic_string();
+        if (entry.is_directory()) {
+            entries.push_back(relative + "/");
+        } else if (!relative.ends_with("themepack")) {
+            entries.push_back(relative + "=" + testsupport::readFile(entry.path()));
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+struct PackFolderCase {
+    const char* label;
+    Words packs;   // admitted in this order, extracted last first
+    Words before;  // the user's files, each holding "user's"
+    Words after;   // what entriesBesideThePacks gives afterwards
+};
+
+// "Broken..." packs are text, "Bad..." ones hold one member whose name cannot be written, the
+// others img1.jpg holding the pack's own name.
+const PackFolderCase kPackFolderCases[] = {
+    {"NoCabinetLeavesNoFolder", {"Broken.themepack"}, {}, {}},
+    {"PackThatWroteNothingLeavesNoFolder", {"Bad.themepack"}, {}, {}},
+    {"NamesOfDotsStayInside",
+     {"packs/.themepack", "packs/..themepack", "packs/...themepack"},
+     {"img1.jpg", "packs (2)/img1.jpg"},
+     {"img1.jpg=user's", "packs (2)/", "packs (2)/img1.jpg=user's", "packs/", "packs/_ (2)/",
+      "packs/_ (2)/img1.jpg=packs/..themepack", "packs/_ (3)/",
+      "packs/_ (3)/img1.jpg=packs/.themepack", "packs/_/", "packs/_/img1.jpg=packs/...themepack"}},
+    {"OneNameTwiceBesideAUsersFolderOfTheNextNumber",
+     {"Autumn.themepack", "Autumn.deskthemepack"},
+     {"Autumn (2)/img1.jpg"},
+     {"Autumn (2)/", "Autumn (2)/img1.jpg=user's", "Autumn (3)/",
+      "Autumn (3)/img1.jpg=Autumn.themepack", "Autumn/", "Autumn/img1.jpg=Autumn.deskthemepack"}},
+};
+
+void PrintTo(const PackFolderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class PackFolderTest : public ::testing::TestWithParam<PackFolderCase> {};
+
+// The window hands out pack folders as the command line does: never a user's folder, never
+// outside the pack's own folder, and none left behind by a pack that wrote nothing.
+TEST_P(PackFolderTest, EachPackGetsAFolderOfItsOwn) {
+    const PackFolderCase& c = GetParam();
+    const ScratchFolder scratch;
+    RunRig rig;
+    for (const std::string& name : c.packs) {
+        const auto pack = scratch / name;
+        if (name.starts_with("Broken")) {
+            scratch.writeFile(name, "plain text, not a cabinet");
+        } else if (name.starts_with("Bad")) {
+            packmaker::makePack(pack, {{"bad\x01.jpg", "cannot be written"}});
+        } else {
+            packmaker::makePack(pack, {{"DesktopBackground/img1.jpg", name}});
+        }
+        rig.admit(pack);
+    }
+    for (const std::string& file : c.before) scratch.writeFile(file, "user's");
+
+    rig.run.DoExtract();
+
+    EXPECT_EQ(rig.queue.Count(), 0u);
+    EXPECT_EQ(entriesBesideThePacks(scratch.path()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PackFolderTest, ::testing::ValuesIn(kPackFolderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ExtractionRunTest, TwoHundredDropsWhileRunsAreInFlight) {
     const ScratchFolder scratch;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "../../cabinet/support/cabinet_image.h"
 #include "../../cabinet/support/cabinet_library.h"
 #include "archive/cab/ab_code_page.h"
 #include "archive/core/ab_exceptions.h"
@@ -36,6 +37,7 @@ struct Failure {
     TAbProcessType process;
     TAbErrorClass errorClass;
     int32_t errorCode;
+    std::u16string message;  // as a user reads it
 };
 
 // An archive with its reports recorded. The records come first: the archive still reports
@@ -49,7 +51,8 @@ struct OpenCabinet {
         archive.SetOnProcessItemFailure([this](TAbArchive&, TAbArchiveItem* item,
                                                TAbProcessType type, TAbErrorClass cls,
                                                int32_t code) {
-            failures.push_back({item->FileName(), type, cls, code});
+            failures.push_back({item->FileName(), type, cls, code,
+                                ItemFailureMessage(cls, code, std::current_exception())});
         });
     }
     TAbCabArchive archive;
@@ -289,6 +292,42 @@ TEST(CabArchiveCreateTest, CannotBeMadeFromAStream) {
 }
 
 }  // namespace
+
+// Stored folders that Windows takes for devices: with stored folders kept, each refuses its own
+// member there, and the rest of the pack comes out, with no folder left for the refused ones.
+// Elsewhere they are ordinary names. Both cabinet libraries list the members alike.
+TEST_F(CabArchiveTest, DeviceNamedStoredFoldersRefuseTheirMemberAlone) {
+    const std::vector<std::string> devices = {"CON\\a.jpg", "aux\\b.jpg", "COM1.dir\\c.jpg",
+                                              "LPT1\\d.jpg", "NUL\\e.jpg"};
+    std::vector<cabinet::testing::StoredMember> members;
+    for (const std::string& name : devices) members.push_back({name, "device " + name});
+    members.push_back({"ok\\f.jpg", "lands"});
+    writeFile(folder / "devices.cab", cabinet::testing::storedCabinetImage(members));
+
+    OpenCabinet open(folder / "devices.cab");
+    open.archive.Load();
+    open.archive.SetExtractOptions({eoCreateDirs, eoRestorePath});
+    open.archive.SetBaseDirectory(u16(out));
+    open.archive.ExtractFiles(u"*.jpg");
+
+    EXPECT_EQ(readFile(out / "ok" / "f.jpg"), "lands");
+#ifdef _WIN32
+    std::vector<std::u16string> refused;
+    for (const Failure& failure : open.failures) {
+        refused.push_back(failure.name);
+        EXPECT_EQ(failure.message, u"Stored name leads outside the base directory");
+    }
+    EXPECT_EQ(refused,
+              (std::vector<std::u16string>{u"CON\\a.jpg", u"aux\\b.jpg", u"COM1.dir\\c.jpg",
+                                           u"LPT1\\d.jpg", u"NUL\\e.jpg"}));
+    EXPECT_EQ(filesUnder(out), std::vector<std::string>{"ok/f.jpg"});
+    EXPECT_EQ(entriesIn(out), 1u);  // no folder for a refused member
+#else
+    EXPECT_TRUE(open.failures.empty());
+    EXPECT_EQ(filesUnder(out).size(), devices.size() + 1);
+    EXPECT_EQ(readFile(out / "COM1.dir" / "c.jpg"), "device COM1.dir\\c.jpg");
+#endif
+}
 
 namespace {
 
@@ -753,47 +792,121 @@ TEST_F(WholeSetTest, ExtractingTheFirstCabinetExtractsEveryMemberAsCabextractDoe
     }
 }
 
-// A next cabinet that cannot be used fails the whole pack at once, naming it: its members
-// would otherwise be skipped without a word.
+// A later cabinet of a set that cannot be used: the set is read up to it. What lies wholly in
+// the cabinets before it is listed and extracted; a member that runs on into it fails alone,
+// through the item-failure event, naming it; and the archive names it as where the set broke
+// off, since what it and the cabinets after it hold cannot even be listed.
 struct BrokenSetCase {
     const char* label;
-    std::function<void(const fs::path&)> breakSet;
+    // Breaks the cabinet `broken` of the set in folder; `after` is the cabinet that follows it.
+    std::function<void(const fs::path& folder, const std::string& broken, const std::string& after)>
+        breakSet;
     std::u16string reason;
 };
 
-class BrokenSetTest : public WholeSetTest, public ::testing::WithParamInterface<BrokenSetCase> {};
+class BrokenSetTest : public ::testing::TestWithParam<BrokenSetCase> {
+protected:
+    ScratchFolder folder;
+    fs::path out = [this] {
+        fs::create_directory(folder / "out");
+        return folder / "out";
+    }();
+};
 
-TEST_P(BrokenSetTest, LoadFailsNamingTheNextCabinet) {
-    GetParam().breakSet(folder.path());
-    OpenCabinet open(folder / "set.cab");
-    try {
-        open.archive.Load();
-        FAIL() << "loaded " << open.archive.Count() << " members";
-    } catch (const EAbCabException& e) {
-        EXPECT_NE(e.Message().find(u"The next cabinet \"set.c02\" cannot be used: "),
-                  std::u16string::npos)
-            << e.what();
-        EXPECT_NE(e.Message().find(GetParam().reason), std::u16string::npos) << e.what();
+std::u16string unusable(const std::string& cabinet) {
+    return u"The next cabinet \"" + utf8ToUtf16(cabinet) + u"\" cannot be used: ";
+}
+
+// Stored members written by cabtool into cabinets of at most 30 KB: a.jpg whole in set.cab,
+// b.jpg from set.c01 on into set.c02, c.jpg in set.c03, d.jpg in set.c04.
+TEST_P(BrokenSetTest, WhatLiesBeforeTheBrokenCabinetIsExtracted) {
+    const std::map<std::string, std::size_t> sizes = {
+        {"a.jpg", 20000}, {"b.jpg", 50000}, {"c.jpg", 20000}, {"d.jpg", 20000}};
+    std::map<std::string, std::string> contents;
+    for (const auto& [name, size] : sizes) {
+        std::string& content = contents[name];
+        for (std::size_t k = 0; k < size; ++k)
+            content += static_cast<char>((k * 2654435761u + size + name[0]) >> 9);
+        writeFile(folder / name, content);
     }
+    ASSERT_EQ(runCabtool(folder.path(), "create -z none -s 30k set.cab a.jpg b.jpg c.jpg d.jpg"),
+              0);
+    for (const auto& [name, size] : sizes) fs::remove(folder / name);
+    ASSERT_TRUE(fs::exists(folder / "set.c04"));
+    GetParam().breakSet(folder.path(), "set.c02", "set.c03");
+
+    OpenCabinet open(folder / "set.cab");
+    open.archive.Load();
+    ASSERT_EQ(open.archive.Count(), 2);
+    EXPECT_EQ(open.archive[1]->FileName(), u"b.jpg");
+    EXPECT_TRUE(open.archive.SetBreak().starts_with(unusable("set.c02")))
+        << utf16ToUtf8(open.archive.SetBreak());
+    EXPECT_NE(open.archive.SetBreak().find(GetParam().reason), std::u16string::npos);
+    open.archive.SetBaseDirectory(u16(out));
+    open.archive.ExtractFiles(u"*.jpg");
+
+    EXPECT_EQ(readFile(out / "a.jpg"), contents["a.jpg"]);
+    ASSERT_EQ(open.failures.size(), 1u);
+    EXPECT_EQ(open.failures[0].name, u"b.jpg");
+    EXPECT_TRUE(open.failures[0].message.starts_with(unusable("set.c02")))
+        << utf16ToUtf8(open.failures[0].message);
+    EXPECT_NE(open.failures[0].message.find(GetParam().reason), std::u16string::npos);
+    EXPECT_EQ(entriesIn(out), 1u);  // nothing of b.jpg
+}
+
+// The corpus's set of five, whose three members each run through every cabinet: with part 3
+// broken, each fails alone, and nothing is written.
+TEST_P(BrokenSetTest, EveryMemberRunningIntoTheBrokenCabinetFailsAlone) {
+    for (const char* n : {"1", "2", "3", "4", "5"}) {
+        const std::string name = std::string("cabd_multi_basic_pt") + n + ".cab";
+        fs::copy_file(PELMORA_CORPUS_DIR "/cabd/multi_basic_pt" + std::string(n) + ".cab",
+                      folder / name);
+    }
+    GetParam().breakSet(folder.path(), "cabd_multi_basic_pt3.cab", "cabd_multi_basic_pt4.cab");
+
+    OpenCabinet open(folder / "cabd_multi_basic_pt1.cab");
+    open.archive.Load();
+    EXPECT_TRUE(open.archive.SetBreak().starts_with(unusable("cabd_multi_basic_pt3.cab")))
+        << utf16ToUtf8(open.archive.SetBreak());
+    open.archive.SetBaseDirectory(u16(out));
+    open.archive.ExtractFiles(u"*");
+
+    std::vector<std::u16string> failed;
+    for (const Failure& failure : open.failures) {
+        failed.push_back(failure.name);
+        EXPECT_TRUE(failure.message.starts_with(unusable("cabd_multi_basic_pt3.cab")))
+            << utf16ToUtf8(failure.message);
+        EXPECT_NE(failure.message.find(GetParam().reason), std::u16string::npos);
+    }
+    EXPECT_EQ(failed, (std::vector<std::u16string>{u"test1.txt", u"test2.txt", u"test3.txt"}));
     EXPECT_EQ(entriesIn(out), 0u);
 }
 
 const BrokenSetCase kBrokenSetCases[] = {
     // The system's own words for a missing file (ENOENT is the Windows code for it too).
-    {"Missing", [](const fs::path& f) { fs::remove(f / "set.c02"); }, systemErrorText(ENOENT)},
+    {"Missing",
+     [](const fs::path& f, const std::string& broken, const std::string&) {
+         fs::remove(f / broken);
+     },
+     systemErrorText(ENOENT)},
+    {"NotACabinet",
+     [](const fs::path& f, const std::string& broken, const std::string&) {
+         writeFile(f / broken, std::string(300, 'x'));
+     },
+     u"The file is not a cabinet"},
 #ifndef _WIN32  // no pipes in a Windows file system
     {"Fifo",
-     [](const fs::path& f) {
-         fs::remove(f / "set.c02");
-         ::mkfifo((f / "set.c02").c_str(), 0600);
+     [](const fs::path& f, const std::string& broken, const std::string&) {
+         fs::remove(f / broken);
+         ::mkfifo((f / broken).c_str(), 0600);
      },
      u"It is not a regular file"},
 #endif
     {"AnotherPlaceOfTheSet",
-     [](const fs::path& f) {
+     [](const fs::path& f, const std::string& broken, const std::string& after) {
          // Removed first: MinGW's copy_file refuses to overwrite an existing file.
-         fs::remove(f / "set.c02");
-         fs::copy_file(f / "set.c03", f / "set.c02");
+         fs::remove(f / broken);
+         fs::copy_file(f / after, f / broken);
      },
      u"The next cabinet does not belong to this set"},
 };

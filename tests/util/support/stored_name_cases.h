@@ -65,6 +65,19 @@ inline const std::vector<Case>& cases() {
         {"a.jpg:stream", false, "stream", "stream"},
         {"x\\..", false, kLeavesFolder, kLeavesFolder},
         {"..", false, kLeavesFolder, kLeavesFolder},
+        // Names Windows opens as devices, in any case, with an extension or spaces after
+        // them: neither a folder nor a file of the member can be made there.
+        {"CON\\a.jpg", true, kLeavesFolder, "CON/a.jpg"},
+        {"aux\\a.jpg", true, kLeavesFolder, "aux/a.jpg"},
+        {"COM1.dir\\a.jpg", true, kLeavesFolder, "COM1.dir/a.jpg"},
+        {"x\\LPT1\\a.jpg", true, kLeavesFolder, "x/LPT1/a.jpg"},
+        {"NUL \\a.jpg", true, kLeavesFolder, "NUL /a.jpg"},
+        {"COM\xC2\xB9\\a.jpg", true, kLeavesFolder, "COM\xC2\xB9/a.jpg"},
+        {"nul.jpg", false, kLeavesFolder, "nul.jpg"},
+        {"x\\CONIN$.jpg", true, kLeavesFolder, "x/CONIN$.jpg"},
+        {"CON\\a.jpg", false, "a.jpg", "a.jpg"},
+        {"CONSOLE\\COM10.jpg", true, "CONSOLE\\COM10.jpg", "CONSOLE/COM10.jpg"},
+        {"xCON\\LPT.jpg", true, "xCON\\LPT.jpg", "xCON/LPT.jpg"},
         // Characters: POSIX can store all but the control characters, Windows refuses more.
         {"a|b.jpg", false, kBadCharacters, "a|b.jpg"},
         {"q\"<>.jpg", true, kBadCharacters, "q\"<>.jpg"},
