@@ -16,7 +16,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cabextract -q -d "$tmp" "$corpus"
 cab=$tmp/large-files.cab
-"$bench" --incompressible "$tmp"
+"$bench" --make-inputs "$tmp"
 
 for folder in 1 2; do
   sum=$("$bench" --stream "$cab" $folder | md5sum | cut -d' ' -f1)
@@ -35,7 +35,7 @@ for member in lzx15-2gb.txt lzx21-2gb.txt mszip-2gb.txt; do
   peer "7zz e -so $member" 7zz e -so "$cab" "$member"
   peer "cabextract -p $member" cabextract -q -p -F "$member" "$cab"
 done
-for cab in uncompressed literals; do
+for cab in uncompressed literals pictures prose; do
   peer "7zz e -so $cab.cab" 7zz e -so "$tmp/$cab.cab"
   peer "cabextract -p $cab.cab" cabextract -q -p "$tmp/$cab.cab"
 done

@@ -91,6 +91,15 @@ public:
         }
         return entry;
     }
+    // The root entry alone: the whole answer for codes up to RootBits long, a link for longer
+    // ones. For decoders that speculate on a code's length and check the entry afterwards.
+    uint32_t root(uint64_t bits) const { return entries_[bits >> (64 - RootBits)]; }
+    static constexpr unsigned kRootBits = RootBits;
+
+    // True when `entry` is a whole code of a symbol below `limit` (at most 2^RootBits): links,
+    // whose offsets start at 2^RootBits, and the invalid symbol both compare above.
+    static bool decodesBelow(uint32_t entry, unsigned limit) { return entry < (limit << 8); }
+
     static unsigned symbol(uint32_t entry) { return entry >> 8; }
     static unsigned length(uint32_t entry) { return entry & 0x1F; }
 
