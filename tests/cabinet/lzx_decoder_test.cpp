@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <functional>
 #include <memory>
 #include <random>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "block_decoder.h"
+#include "lzx_tables.h"
 #include "support/cab_reader.h"
 #include "support/cabinet_image.h"
 #include "support/decoder_harness.h"
@@ -259,6 +262,98 @@ INSTANTIATE_TEST_SUITE_P(
                                      stream.compressedBlock(false, s.take());
                                  }}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
+// Main tree lengths over `windowBits`'s symbols: the given lengths (0 where free), and every
+// free symbol the longest code that still lets the free symbols after it fill the code space
+// exactly, so the tree is complete and the last match symbols take the short codes.
+std::vector<uint8_t> completeTree(unsigned windowBits, std::vector<uint8_t> lengths) {
+    constexpr unsigned kMax = lzx::kMaxCodeLength;
+    lengths.resize(lzx::mainTreeSymbols(windowBits));
+    uint32_t space = 1u << kMax;
+    unsigned free = 0;
+    for (uint8_t len : lengths) len ? space -= 1u << (kMax - len) : ++free;
+    // `rest` can be split among `m` codes of 1 to kMax bits.
+    auto fits = [](uint32_t rest, uint32_t m) {
+        return m == 0 ? rest == 0
+                      : rest >= m && rest <= (m << (kMax - 1)) &&
+                            static_cast<uint32_t>(std::popcount(rest)) <= m;
+    };
+    for (auto& len : lengths) {
+        if (len) continue;
+        --free;
+        for (unsigned l = kMax; l >= 1; --l) {
+            const uint32_t code = 1u << (kMax - l);
+            if (code <= space && fits(space - code, free)) {
+                len = static_cast<uint8_t>(l);
+                space -= code;
+                break;
+            }
+        }
+    }
+    return lengths;
+}
+
+// Literal runs as pictures make them: most literals have `bits`-long codes, with literals of
+// codes a bit longer and shorter, of long codes, and short matches mixed in at random places,
+// in verbatim and aligned blocks that end at every phase of the decoder's steps and across
+// frames.
+void literalRuns(LzxTestStream& stream, std::vector<uint8_t>& data, unsigned windowBits,
+                 unsigned bits) {
+    const unsigned common = std::min(240u, 3u << (bits - 2));
+    const uint8_t longer = static_cast<uint8_t>(common), shorter = longer + 1;
+    std::vector<uint8_t> lengths(common, static_cast<uint8_t>(bits));
+    lengths.push_back(static_cast<uint8_t>(bits + 1));
+    lengths.push_back(static_cast<uint8_t>(bits - 1));
+    lengths = completeTree(windowBits, lengths);
+
+    std::mt19937 random(bits);
+    Script s(data);
+    const uint32_t blockSizes[] = {40001, 30002, 5, 20003, 16384};
+    for (size_t b = 0; b < std::size(blockSizes); ++b) {
+        const size_t start = data.size();
+        while (data.size() - start < blockSizes[b]) {
+            const unsigned pick = random() % 100;
+            // A match may not cross a frame boundary.
+            const auto room =
+                static_cast<uint32_t>(lzx::kFrameSize - data.size() % lzx::kFrameSize);
+            if (pick < 84 || data.size() < 1000 || room < 22) {
+                s.literal(static_cast<uint8_t>(random() % common));
+            } else if (pick < 90) {
+                s.literal(longer);
+            } else if (pick < 95) {
+                s.literal(shorter);
+            } else if (pick < 97) {
+                s.literal(static_cast<uint8_t>(shorter + 1 + random() % (255 - shorter)));
+            } else {
+                s.match(3 + random() % 20, 1 + random() % 1000);
+            }
+        }
+        stream.compressedBlock(b % 2 == 1, s.take(), lengths);
+    }
+}
+
+// One case per code length of the literals: the decoder's run path takes 6 up to the table's
+// root, 11 bits (whose literals one bit longer are beyond the root); 5 goes the general way.
+// Longer codes would make frames larger than a data block may be.
+std::vector<StreamCase> literalRunCases() {
+    static const char* const kNames[] = {"CodesOf5Bits", "CodesOf6Bits", "CodesOf7Bits",
+                                         "CodesOf8Bits", "CodesOf9Bits", "CodesOf10Bits",
+                                         "CodesOf11Bits"};
+    std::vector<StreamCase> cases;
+    for (unsigned bits = 5; bits <= 11; ++bits) {
+        const unsigned windowBits = 15 + bits % 7;
+        cases.push_back({kNames[bits - 5], windowBits,
+                         [bits, windowBits](LzxTestStream& stream, std::vector<uint8_t>& data) {
+                             literalRuns(stream, data, windowBits, bits);
+                         }});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LiteralRuns, LzxStreamTest, ::testing::ValuesIn(literalRunCases()),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                             return info.param.name;
+                         });
 
 // E8 call translation: x86 call instructions across three frames, some in the last ten bytes
 // of a frame (left alone), sent as stored bytes under a stream header that asks for the
