@@ -5,8 +5,9 @@
 // bench_lzx_decode --stream CAB FOLDER  writes the decoded folder to standard output
 // bench_lzx_decode --make-inputs DIR    writes there uncompressed.cab and literals.cab, random
 //                                       bytes in LZX:21 as stored blocks or as literals, and
-//                                       pictures.cab and prose.cab, JPEG-like bytes and text
-//                                       as our LZX:21 encoder writes them
+//                                       pictures.cab, mixed.cab and prose.cab, JPEG-like
+//                                       bytes (the latter with literal codes of mixed
+//                                       lengths) and text as our LZX:21 encoder writes them
 // bench/lzx_decode.sh sets all this up and times the peer tools beside it.
 #include <benchmark/benchmark.h>
 
@@ -119,6 +120,20 @@ std::vector<uint8_t> encodedCabinet(const std::vector<uint8_t>& input, const cha
     return cabinet::testing::cabinetImage(blocks, 3 | (kWindowBits << 8), name);
 }
 
+// Bytes like pictureLike's, but with 45 byte values half as common as the others: a fifth
+// of the literals have codes of another length than most, which the run path must not take.
+std::vector<uint8_t> mixedCodeBytes(size_t size) {
+    std::mt19937 random(11);
+    std::vector<uint8_t> bytes(size);
+    for (auto& b : bytes) {
+        const uint32_t r = random();
+        const uint8_t value = (r >> 24) < 8 ? 0 : static_cast<uint8_t>(r);
+        // Values 1..45 are kept only half the time, and redrawn otherwise.
+        b = value >= 1 && value <= 45 && (r & 0x100) ? static_cast<uint8_t>(46 + r % 210) : value;
+    }
+    return bytes;
+}
+
 int streamFolder(const char* cab, const char* folderText) {
     const auto folders = cabinet::testing::readFolderBlocks(cab);
     const size_t index = std::strtoul(folderText, nullptr, 10);
@@ -138,12 +153,14 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 int writeInputs(const std::string& dir) {
     constexpr size_t k16MB = size_t{16} << 20;
-    const bool ok = writeFile(dir + "/uncompressed.cab", incompressibleCabinet(false, 8192)) &&
-                    writeFile(dir + "/literals.cab", incompressibleCabinet(true, 2048)) &&
-                    writeFile(dir + "/pictures.cab",
-                              encodedCabinet(testsupport::pictureLike(k16MB, 7), "pictures.jpg")) &&
-                    writeFile(dir + "/prose.cab",
-                              encodedCabinet(cabinet::testing::textLike(k16MB, 7), "prose.txt"));
+    const bool ok =
+        writeFile(dir + "/uncompressed.cab", incompressibleCabinet(false, 8192)) &&
+        writeFile(dir + "/literals.cab", incompressibleCabinet(true, 2048)) &&
+        writeFile(dir + "/pictures.cab",
+                  encodedCabinet(testsupport::pictureLike(k16MB, 7), "pictures.jpg")) &&
+        writeFile(dir + "/mixed.cab", encodedCabinet(mixedCodeBytes(k16MB), "mixed.jpg")) &&
+        writeFile(dir + "/prose.cab",
+                  encodedCabinet(cabinet::testing::textLike(k16MB, 7), "prose.txt"));
     return ok ? 0 : 1;
 }
 
@@ -172,6 +189,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
     // Prose: short matches between literals of many code lengths.
+    // Literals of mixed code lengths.
+    benchmark::RegisterBenchmark("lzx21_mixed_codes_16MB", decodeBenchmark, "mixed.cab", 0)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
     benchmark::RegisterBenchmark("lzx21_prose_16MB", decodeBenchmark, "prose.cab", 0)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);

@@ -35,7 +35,7 @@ for member in lzx15-2gb.txt lzx21-2gb.txt mszip-2gb.txt; do
   peer "7zz e -so $member" 7zz e -so "$cab" "$member"
   peer "cabextract -p $member" cabextract -q -p -F "$member" "$cab"
 done
-for cab in uncompressed literals pictures prose; do
+for cab in uncompressed literals pictures mixed prose; do
   peer "7zz e -so $cab.cab" 7zz e -so "$tmp/$cab.cab"
   peer "cabextract -p $cab.cab" cabextract -q -p "$tmp/$cab.cab"
 done
