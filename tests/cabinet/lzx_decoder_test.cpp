@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "block_decoder.h"
+#include "lzx_huffman.h"
 #include "lzx_tables.h"
 #include "support/cab_reader.h"
 #include "support/cabinet_image.h"
@@ -492,6 +494,73 @@ INSTANTIATE_TEST_SUITE_P(
                         return blocks;
                     }}),
     [](const ::testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
+
+// The decoding tables of the trees: each code decodes to its symbol, whatever codes of
+// longer than the root's length, and every code a tree leaves unused decodes to the invalid
+// symbol, also in a table that held a complete tree before (as the main tree's table holds
+// the last block's).
+struct TableCase {
+    const char* name;
+    std::vector<uint8_t> lengths;
+    bool accepted;
+    std::vector<std::pair<const char*, unsigned>> codes;  // code as bits, symbol it decodes to
+};
+
+using Table = lzx::HuffmanTable<8, 300, lzx::kMaxCodeLength>;
+constexpr unsigned kInvalid = Table::kInvalidSymbol;
+
+// Lengths 1, 2, ... `longest` for symbols 0, 1, ...: codes 0, 10, 110, ..., all ones unused.
+std::vector<uint8_t> staircase(unsigned longest) {
+    std::vector<uint8_t> lengths;
+    for (unsigned len = 1; len <= longest; ++len) lengths.push_back(static_cast<uint8_t>(len));
+    return lengths;
+}
+
+class HuffmanTableTest : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(HuffmanTableTest, DecodesEveryCodeAndNothingElse) {
+    const TableCase& c = GetParam();
+    auto table = std::make_unique<Table>();
+    const std::vector<uint8_t> full(256, 8);
+    ASSERT_TRUE(table->build(full.data(), 256));
+    ASSERT_EQ(table->build(c.lengths.data(), static_cast<unsigned>(c.lengths.size())), c.accepted);
+    if (!c.accepted) return;
+    for (const auto& [code, symbol] : c.codes) {
+        uint64_t bits = 0;
+        for (unsigned i = 0; code[i]; ++i) bits |= uint64_t{code[i] == '1'} << (63 - i);
+        const uint32_t entry = table->lookup(bits);
+        EXPECT_EQ(Table::symbol(entry), symbol) << code;
+        if (symbol != kInvalid) {
+            EXPECT_EQ(Table::length(entry), std::strlen(code)) << code;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, HuffmanTableTest,
+    ::testing::Values(
+        TableCase{"Complete", {2, 1, 3, 3}, true, {{"0", 1}, {"10", 0}, {"110", 2}, {"111", 3}}},
+        TableCase{
+            "UnusedCodeWithinTheRoot", {1, 0, 2}, true, {{"0", 0}, {"10", 2}, {"11", kInvalid}}},
+        TableCase{"UnusedCodeBeyondTheRoot",
+                  staircase(12),
+                  true,
+                  {{"0", 0},
+                   {"11111110", 7},
+                   {"111111110", 8},
+                   {"111111111110", 11},
+                   {"111111111111", kInvalid}}},
+        TableCase{"CompleteBeyondTheRoot",
+                  [] {
+                      auto lengths = staircase(12);
+                      lengths.push_back(12);
+                      return lengths;
+                  }(),
+                  true,
+                  {{"1111111110", 9}, {"111111111110", 11}, {"111111111111", 12}}},
+        TableCase{"Empty", std::vector<uint8_t>(20, 0), true, {{"0", kInvalid}, {"1", kInvalid}}},
+        TableCase{"Oversubscribed", {1, 1, 1}, false, {}}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace cabinet
