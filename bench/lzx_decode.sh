@@ -2,8 +2,11 @@
 # LZX decoding: our decoder beside 7zz and cabextract on the same cabinets.
 #   bench/lzx_decode.sh [build-dir]
 # Extracts large-files.cab (three 2 GB members: MSZIP, LZX:15, LZX:21) from the corpus into a
-# temporary folder, checks our decoded LZX members against their known MD5, then times our
-# decoder (data blocks fed straight to it) and the peers' whole extraction to /dev/null.
+# temporary folder beside the cabinets bench_lzx_decode --make-inputs writes (random bytes as
+# stored blocks and as literals; JPEG-like pictures, literals of mixed code lengths and prose
+# as our encoder writes them), checks our decoded LZX members against their known MD5, then
+# times our decoder (data blocks fed straight to it) and the peers' whole extraction to
+# /dev/null.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
