@@ -30,10 +30,6 @@ inline uint64_t readLE64(const uint8_t* p) {
     return value;
 }
 
-inline void storeLE64(uint8_t* p, uint64_t value) {
-    if constexpr (std::endian::native == std::endian::big) value = byteSwap64(value);
-    std::memcpy(p, &value, sizeof value);
-}
 inline void storeLE16(uint8_t* p, uint32_t value) {
     p[0] = static_cast<uint8_t>(value);
     p[1] = static_cast<uint8_t>(value >> 8);

@@ -6,7 +6,6 @@
 // since frames are 32 KB and the ring a multiple of that, a frame never wraps around the ring.
 // Only a match source may wrap, which costs one comparison per match.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "block_decoder.h"
