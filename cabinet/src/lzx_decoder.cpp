@@ -264,9 +264,9 @@ private:
     // space has (the likeliest length of the next literal), or 0 when no length has seven
     // eighths of it or the length is beyond the table's root. Each literal of another length
     // costs the run path a mispredicted branch, which the steps of four gained do not make up
-    // for below about seven eighths (JPEG data as our encoder writes it has 94%, and decodes
-    // 17% faster; at 80% it would decode 30% slower). Codes shorter than kMinRunBits serve
-    // at most a small alphabet: a block whose literals are mostly those is text, whose
+    // for below about seven eighths (JPEG-like data as our encoder writes it has 94% and
+    // decodes in 12% less time; at 77% it would take 34% more). Codes shorter than kMinRunBits
+    // serve at most a small alphabet: a block whose literals are mostly those is text, whose
     // literal runs are too short to pay for the run path.
     static constexpr unsigned kMinRunBits = 6;
     unsigned literalRunBits() const {

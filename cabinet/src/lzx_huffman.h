@@ -37,7 +37,6 @@ public:
         };
         unsigned perLength[kLanes][kMaxCodeLength + 1] = {};
         for (unsigned i = 0; i < quarter; ++i)
-#pragma GCC unroll 4
             for (unsigned lane = 0; lane < kLanes; ++lane)
                 ++perLength[lane][lengths[laneOf(lane, i)]];
         for (unsigned i = kLanes * quarter; i < count; ++i) ++perLength[kLanes - 1][lengths[i]];
@@ -65,7 +64,6 @@ public:
         const unsigned used = next[0][0];
         uint16_t sorted[MaxSymbols];
         for (unsigned i = 0; i < quarter; ++i) {
-#pragma GCC unroll 4
             for (unsigned lane = 0; lane < kLanes; ++lane) {
                 const unsigned symbol = laneOf(lane, i);
                 sorted[next[lane][lengths[symbol]]++] = static_cast<uint16_t>(symbol);
@@ -132,30 +130,20 @@ public:
     }
     // The root entry alone: the whole answer for codes up to RootBits long, a link for longer
     // ones. For decoders that speculate on a code's length and check the entry afterwards.
-    uint32_t root(uint64_t bits) const {
-        return entries_[bits >> (64 - RootBits)];
-    }
+    uint32_t root(uint64_t bits) const { return entries_[bits >> (64 - RootBits)]; }
     static constexpr unsigned kRootBits = RootBits;
 
     // True when `entry` is a whole code of a symbol below `limit` (at most 2^RootBits): links,
     // whose offsets start at 2^RootBits, and the invalid symbol both compare above.
-    static bool decodesBelow(uint32_t entry, unsigned limit) {
-        return entry < (limit << 8);
-    }
+    static bool decodesBelow(uint32_t entry, unsigned limit) { return entry < (limit << 8); }
 
-    static unsigned symbol(uint32_t entry) {
-        return entry >> 8;
-    }
-    static unsigned length(uint32_t entry) {
-        return entry & 0x1F;
-    }
+    static unsigned symbol(uint32_t entry) { return entry >> 8; }
+    static unsigned length(uint32_t entry) { return entry & 0x1F; }
 
 private:
     static constexpr uint32_t kLink = 0x80;
     static constexpr uint32_t kInvalid = (kInvalidSymbol << 8) | 1;
-    static constexpr uint32_t leaf(unsigned symbol, unsigned len) {
-        return (symbol << 8) | len;
-    }
+    static constexpr uint32_t leaf(unsigned symbol, unsigned len) { return (symbol << 8) | len; }
 
     // Each second-level table serves one root prefix and needs at least one symbol of its own.
     static constexpr unsigned kCapacity =
