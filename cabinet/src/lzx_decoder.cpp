@@ -258,7 +258,7 @@ private:
     // else exactly when the code is a literal of that length.
     static constexpr unsigned kRunStep = 4;
     static constexpr uint32_t kNotRunLiteral = 0xFFFF00FF;
-    static_assert(kRunStep * MainTable::kRootBits <= BitReader::kRefilledBits);
+    static_assert(kRunStep * MainTable::kRootBits <= BitReader::kPartlyRefilledBits);
 
     // The code length of the block's literal runs: the one that most of the literals' code
     // space has (the likeliest length of the next literal), or 0 when no length has seven
@@ -296,8 +296,8 @@ private:
                                uint32_t pos, const uint32_t end) {
         static_assert(kRunStep == 4);
         BitReader bits = reader;  // a copy nothing else can reach stays in registers
+        bits.refill();
         while (end - pos >= kRunStep) {
-            bits.refill();
             const uint64_t b = bits.buffer();
             const uint32_t x0 = main.root(b) ^ Bits;
             const uint32_t x1 = main.root(b << Bits) ^ Bits;
@@ -306,6 +306,7 @@ private:
             if (((x0 | x1 | x2 | x3) & kNotRunLiteral) == 0) {
                 storeLE32(ring + pos, (x0 >> 8) | x1 | (x2 << 8) | (x3 << 16));
                 bits.consume(kRunStep * Bits);
+                bits.refillPartly();
                 pos += kRunStep;
                 continue;
             }
@@ -324,6 +325,7 @@ private:
                 break;
             }
             bits.consume(n * Bits + MainTable::length(last));
+            bits.refillPartly();
             pos += n + 1;
         }
         reader = bits;
