@@ -29,17 +29,27 @@ public:
     void refill() {
         if (count_ >= kRefilledBits) return;
         if (end_ - next_ >= 8) {
-            // Stream order of four words is w0 w1 w2 w3; the little-endian load gives
-            // w3 w2 w1 w0 from the top, so swap the 32-bit halves, then the words in each half.
-            uint64_t w = readLE64(next_);
-            w = (w >> 32) | (w << 32);
-            w = ((w & 0x0000FFFF0000FFFFull) << 16) | ((w >> 16) & 0x0000FFFF0000FFFFull);
             // Bits below the whole words taken are the stream's next bits too; the next refill
             // ORs the same bits over them.
-            buffer_ |= w >> count_;
+            buffer_ |= nextFourWords() >> count_;
             unsigned words = (64 - count_) >> 4;
             next_ += words * 2;
             count_ += words * 16;
+        } else {
+            refillNearEnd();
+        }
+    }
+
+    // Bits guaranteed after refillPartly(), enough for a step of the hot loops.
+    static constexpr unsigned kPartlyRefilledBits = 48;
+    // refill() for hot loops that consume some bits between refills, whatever the count: at
+    // least kPartlyRefilledBits after it, and while 8 input bytes remain no branch on the
+    // count. Requires fewer than 64 bits in the buffer (some consumed since the last refill).
+    void refillPartly() {
+        if (end_ - next_ >= 8) {
+            buffer_ |= nextFourWords() >> count_;
+            next_ += ((63 - count_) >> 4) * 2;
+            count_ |= 48;  // count_ + 16 * ((63 - count_) >> 4), since count_ < 64
         } else {
             refillNearEnd();
         }
@@ -73,6 +83,15 @@ public:
     size_t alignToWordAfterPadding() const { return (position() / 16 + 1) * 2; }
 
 private:
+    // The four words at next_, the first at the top. Stream order of four words is w0 w1 w2
+    // w3; the little-endian load gives w3 w2 w1 w0 from the top, so swap the 32-bit halves,
+    // then the words in each half.
+    uint64_t nextFourWords() const {
+        uint64_t w = readLE64(next_);
+        w = (w >> 32) | (w << 32);
+        return ((w & 0x0000FFFF0000FFFFull) << 16) | ((w >> 16) & 0x0000FFFF0000FFFFull);
+    }
+
     void refillNearEnd() {
         while (count_ < kRefilledBits) {
             uint64_t word = 0;

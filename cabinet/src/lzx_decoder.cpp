@@ -57,6 +57,7 @@ public:
         blockSize_ = 0;
         blockRemaining_ = 0;
         r0_ = r1_ = r2_ = 1;
+        literalRun_ = nullptr;
         broken_ = false;
         std::memset(mainLengths_, 0, sizeof mainLengths_);
         std::memset(lengthLengths_, 0, sizeof lengthLengths_);
@@ -158,11 +159,14 @@ private:
                 [[fallthrough]];
             case kVerbatim:
                 blockType_ = static_cast<BlockType>(type);
-                return readLengths(mainLengths_, 0, kNumChars) &&
-                       readLengths(mainLengths_, kNumChars, kNumChars + matchSymbols_) &&
-                       readLengths(lengthLengths_, 0, kNumSecondaryLengths) &&
-                       main_.build(mainLengths_, kNumChars + matchSymbols_) &&
-                       length_.build(lengthLengths_, kNumSecondaryLengths);
+                if (!readLengths(mainLengths_, 0, kNumChars) ||
+                    !readLengths(mainLengths_, kNumChars, kNumChars + matchSymbols_) ||
+                    !readLengths(lengthLengths_, 0, kNumSecondaryLengths) ||
+                    !main_.build(mainLengths_, kNumChars + matchSymbols_) ||
+                    !length_.build(lengthLengths_, kNumSecondaryLengths))
+                    return false;
+                literalRun_ = kLiteralRuns[literalRunBits()];
+                return true;
             case kUncompressed:
                 blockType_ = kUncompressed;
                 return startUncompressed();
@@ -247,6 +251,93 @@ private:
         return true;
     }
 
+    // Literal runs (what pictures and other packed data become) are decoded kRunStep at a time
+    // when most literals of the block share one code length: the positions of the next codes
+    // are then known before any of them is looked up, so the lookups do not wait on each other.
+    // Each entry is checked afterwards: entry ^ length is the byte above bit 8 and nothing
+    // else exactly when the code is a literal of that length.
+    static constexpr unsigned kRunStep = 4;
+    static constexpr uint32_t kNotRunLiteral = 0xFFFF00FF;
+    static_assert(kRunStep * MainTable::kRootBits <= BitReader::kPartlyRefilledBits);
+
+    // The code length of the block's literal runs: the one that most of the literals' code
+    // space has (the likeliest length of the next literal), or 0 when no length has seven
+    // eighths of it or the length is beyond the table's root. Each literal of another length
+    // costs the run path a mispredicted branch, which the steps of four gained do not make up
+    // for below about seven eighths (JPEG-like data as our encoder writes it has 94% and
+    // decodes in 12% less time; at 77% it would take 34% more). Codes shorter than kMinRunBits
+    // serve at most a small alphabet: a block whose literals are mostly those is text, whose
+    // literal runs are too short to pay for the run path.
+    static constexpr unsigned kMinRunBits = 6;
+    unsigned literalRunBits() const {
+        uint32_t space[kMaxCodeLength + 1] = {};  // in units of 2^-kMaxCodeLength
+        for (unsigned s = 0; s < kNumChars; ++s)
+            if (mainLengths_[s]) space[mainLengths_[s]] += 1u << (kMaxCodeLength - mainLengths_[s]);
+        unsigned best = 1;
+        uint32_t total = 0;
+        for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
+            total += space[len];
+            if (space[len] > space[best]) best = len;
+        }
+        const bool common = space[best] != 0 && uint64_t{space[best]} * 8 >= uint64_t{total} * 7;
+        return common && best >= kMinRunBits && best <= MainTable::kRootBits ? best : 0;
+    }
+
+    // Decodes literals into ring[pos, end) while they come and answers where it stopped:
+    // before the first match (or code longer than the table's root), or near `end`.
+    //
+    // Each step looks up the codes at the next kRunStep multiples of `Bits` all at once. When
+    // they are all literals of `Bits`-long codes, the step takes them and moves on by a fixed
+    // count of bits, so the next step's lookups need not wait for these. Otherwise the leading
+    // ones that are such literals are what they seem, and the first that is not still sits
+    // where it was looked up, so its entry is right too: the step takes those n + 1.
+    template <unsigned Bits>
+    static uint32_t literalRun(const MainTable& main, BitReader& reader, uint8_t* ring,
+                               uint32_t pos, const uint32_t end) {
+        static_assert(kRunStep == 4);
+        BitReader bits = reader;  // a copy nothing else can reach stays in registers
+        bits.refill();
+        while (end - pos >= kRunStep) {
+            const uint64_t b = bits.buffer();
+            const uint32_t x0 = main.root(b) ^ Bits;
+            const uint32_t x1 = main.root(b << Bits) ^ Bits;
+            const uint32_t x2 = main.root(b << 2 * Bits) ^ Bits;
+            const uint32_t x3 = main.root(b << 3 * Bits) ^ Bits;
+            if (((x0 | x1 | x2 | x3) & kNotRunLiteral) == 0) {
+                storeLE32(ring + pos, (x0 >> 8) | x1 | (x2 << 8) | (x3 << 16));
+                bits.consume(kRunStep * Bits);
+                bits.refillPartly();
+                pos += kRunStep;
+                continue;
+            }
+            // Bytes past the n + 1 taken are overwritten later.
+            storeLE32(ring + pos, ((x0 >> 8) & 0xFF) | (x1 & 0xFF00) | ((x2 & 0xFF00) << 8) |
+                                      ((x3 & 0xFF00) << 16));
+            // Without branches: which of them broke the run is anybody's guess.
+            const unsigned ok0 = (x0 & kNotRunLiteral) == 0;
+            const unsigned ok01 = ok0 & ((x1 & kNotRunLiteral) == 0);
+            const unsigned ok012 = ok01 & ((x2 & kNotRunLiteral) == 0);
+            const unsigned n = ok0 + ok01 + ok012;
+            const uint32_t last = main.root(b << (n * Bits));
+            if (!MainTable::decodesBelow(last, kNumChars)) {
+                bits.consume(n * Bits);
+                pos += n;
+                break;
+            }
+            bits.consume(n * Bits + MainTable::length(last));
+            bits.refillPartly();
+            pos += n + 1;
+        }
+        reader = bits;
+        return pos;
+    }
+
+    using LiteralRun = uint32_t (*)(const MainTable&, BitReader&, uint8_t*, uint32_t, uint32_t);
+    static constexpr LiteralRun kLiteralRuns[MainTable::kRootBits + 1] = {
+        nullptr,       nullptr,       nullptr,       nullptr,       nullptr,        nullptr,
+        literalRun<6>, literalRun<7>, literalRun<8>, literalRun<9>, literalRun<10>, literalRun<11>};
+    static_assert(kMinRunBits == 6 && MainTable::kRootBits == 11);
+
     // Decodes literals and matches into the ring up to `end` (the block's or the frame's end).
     template <bool Aligned>
     bool decodeSymbols(const uint32_t end) {
@@ -255,12 +346,22 @@ private:
         const uint32_t frameEnd = frameEnd_;
         const int64_t lowest = lowestSource_;
         const unsigned matchSymbols = matchSymbols_;
+        const LiteralRun literalRun = literalRun_;
         uint32_t pos = pos_;
         uint32_t r0 = r0_, r1 = r1_, r2 = r2_;
         bool ok = true;
 
         while (pos < end) {
             bits.refill();
+            if (literalRun) {
+                // Through a copy, so that `bits` itself never has its address taken and stays
+                // in registers for the loop.
+                BitReader runBits = bits;
+                pos = literalRun(main_, runBits, ring, pos, end);
+                bits = runBits;
+                if (pos == end) break;
+                bits.refill();
+            }
             uint32_t entry = main_.lookup(bits.buffer());
             bits.consume(MainTable::length(entry));
             uint32_t symbol = MainTable::symbol(entry);
@@ -404,6 +505,7 @@ private:
     uint32_t blockSize_ = 0;
     uint32_t blockRemaining_ = 0;
     uint32_t r0_ = 1, r1_ = 1, r2_ = 1;
+    LiteralRun literalRun_ = nullptr;  // the current block's, see literalRunBits()
     bool broken_ = false;
 
     uint8_t mainLengths_[kMaxMainTreeSymbols];

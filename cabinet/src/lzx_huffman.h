@@ -22,24 +22,60 @@ public:
     // symbol range check that every caller makes turns them into a corrupt stream.
     static constexpr uint32_t kInvalidSymbol = 0xFFFF;
 
-    // Fills the table from `lengths` (0 = symbol unused, else 1..MaxLength). False when the
-    // lengths over-subscribe the code space; an incomplete or empty tree is accepted.
+    // Fills the table from `lengths` (0 = symbol unused, else 1..MaxLength; none above
+    // kMaxCodeLength), `count` of them (at most MaxSymbols). False when the lengths
+    // over-subscribe the code space or exceed MaxLength; an incomplete or empty tree is
+    // accepted.
     bool build(const uint8_t* lengths, unsigned count) {
-        unsigned perLength[kMaxCodeLength + 1] = {};
-        for (unsigned i = 0; i < count; ++i) ++perLength[lengths[i]];
-        int left = 1;
-        for (unsigned len = 1; len <= MaxLength; ++len) {
-            left = 2 * left - static_cast<int>(perLength[len]);
-            if (left < 0) return false;
-        }
-        unsigned next[kMaxCodeLength + 2] = {};
-        for (unsigned len = 1; len <= MaxLength; ++len) next[len + 1] = next[len] + perLength[len];
-        const unsigned used = next[MaxLength + 1];
-        uint16_t sorted[MaxSymbols];
-        for (unsigned i = 0; i < count; ++i)
-            if (lengths[i]) sorted[next[lengths[i]]++] = static_cast<uint16_t>(i);
+        // Symbols are counted and sorted by length in four lanes, each a quarter of the
+        // alphabet with counters of its own: through one set of counters, each of a run of
+        // symbols of one length (the usual case) would wait on the last one's increment.
+        constexpr unsigned kLanes = 4;
+        const unsigned quarter = count / kLanes;
+        auto laneOf = [quarter](unsigned lane, unsigned i) {
+            return lane * quarter + i;  // the last lane also takes the symbols past 4 quarters
+        };
+        unsigned perLength[kLanes][kMaxCodeLength + 1] = {};
+        for (unsigned i = 0; i < quarter; ++i)
+            for (unsigned lane = 0; lane < kLanes; ++lane)
+                ++perLength[lane][lengths[laneOf(lane, i)]];
+        for (unsigned i = kLanes * quarter; i < count; ++i) ++perLength[kLanes - 1][lengths[i]];
 
-        for (unsigned i = 0; i < (1u << RootBits); ++i) entries_[i] = kInvalid;
+        // Where each lane's symbols of each length go: lengths in order, unused symbols
+        // (length 0) after all the others, and within a length the lanes in order.
+        unsigned next[kLanes][kMaxCodeLength + 1];
+        unsigned at = 0;
+        int left = 1;
+        for (unsigned len = 1; len <= kMaxCodeLength + 1; ++len) {
+            const unsigned l = len % (kMaxCodeLength + 1);  // 0 comes last
+            unsigned symbols = 0;
+            for (unsigned lane = 0; lane < kLanes; ++lane) {
+                next[lane][l] = at + symbols;
+                symbols += perLength[lane][l];
+            }
+            at += symbols;
+            if (len <= MaxLength) {
+                left = 2 * left - static_cast<int>(symbols);
+                if (left < 0) return false;
+            } else if (l != 0 && symbols != 0) {
+                return false;  // longer than this table's codes may be
+            }
+        }
+        const unsigned used = next[0][0];
+        uint16_t sorted[MaxSymbols];
+        for (unsigned i = 0; i < quarter; ++i) {
+            for (unsigned lane = 0; lane < kLanes; ++lane) {
+                const unsigned symbol = laneOf(lane, i);
+                sorted[next[lane][lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+            }
+        }
+        for (unsigned i = kLanes * quarter; i < count; ++i)
+            sorted[next[kLanes - 1][lengths[i]]++] = static_cast<uint16_t>(i);
+
+        // A complete tree's codes cover every entry; only an incomplete one leaves some unused.
+        const bool complete = left == 0;
+        if (!complete)
+            for (unsigned i = 0; i < (1u << RootBits); ++i) entries_[i] = kInvalid;
         // Canonical codes in order of (length, symbol) tile the code space from its start;
         // `code` is the current code left-aligned to kMaxCodeLength bits.
         uint32_t code = 0;
@@ -67,7 +103,8 @@ public:
                 const unsigned subBits = longest - RootBits;
                 const uint32_t base = freeSlot;
                 freeSlot += 1u << subBits;
-                for (uint32_t i = 0; i < (1u << subBits); ++i) entries_[base + i] = kInvalid;
+                if (!complete)
+                    for (uint32_t i = 0; i < (1u << subBits); ++i) entries_[base + i] = kInvalid;
                 entries_[prefix] = (base << 8) | kLink | subBits;
                 for (; k < end; ++k) {
                     unsigned len = lengths[sorted[k]];
@@ -91,6 +128,15 @@ public:
         }
         return entry;
     }
+    // The root entry alone: the whole answer for codes up to RootBits long, a link for longer
+    // ones. For decoders that speculate on a code's length and check the entry afterwards.
+    uint32_t root(uint64_t bits) const { return entries_[bits >> (64 - RootBits)]; }
+    static constexpr unsigned kRootBits = RootBits;
+
+    // True when `entry` is a whole code of a symbol below `limit` (at most 2^RootBits): links,
+    // whose offsets start at 2^RootBits, and the invalid symbol both compare above.
+    static bool decodesBelow(uint32_t entry, unsigned limit) { return entry < (limit << 8); }
+
     static unsigned symbol(uint32_t entry) { return entry >> 8; }
     static unsigned length(uint32_t entry) { return entry & 0x1F; }
 

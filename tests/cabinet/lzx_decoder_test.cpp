@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -7,6 +10,8 @@
 #include <vector>
 
 #include "block_decoder.h"
+#include "lzx_huffman.h"
+#include "lzx_tables.h"
 #include "support/cab_reader.h"
 #include "support/cabinet_image.h"
 #include "support/decoder_harness.h"
@@ -264,6 +269,98 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
+// Main tree lengths over `windowBits`'s symbols: the given lengths (0 where free), and every
+// free symbol the longest code that still lets the free symbols after it fill the code space
+// exactly, so the tree is complete and the last match symbols take the short codes.
+std::vector<uint8_t> completeTree(unsigned windowBits, std::vector<uint8_t> lengths) {
+    constexpr unsigned kMax = lzx::kMaxCodeLength;
+    lengths.resize(lzx::mainTreeSymbols(windowBits));
+    uint32_t space = 1u << kMax;
+    unsigned free = 0;
+    for (uint8_t len : lengths) len ? space -= 1u << (kMax - len) : ++free;
+    // `rest` can be split among `m` codes of 1 to kMax bits.
+    auto fits = [](uint32_t rest, uint32_t m) {
+        return m == 0 ? rest == 0
+                      : rest >= m && rest <= (m << (kMax - 1)) &&
+                            static_cast<uint32_t>(std::popcount(rest)) <= m;
+    };
+    for (auto& len : lengths) {
+        if (len) continue;
+        --free;
+        for (unsigned l = kMax; l >= 1; --l) {
+            const uint32_t code = 1u << (kMax - l);
+            if (code <= space && fits(space - code, free)) {
+                len = static_cast<uint8_t>(l);
+                space -= code;
+                break;
+            }
+        }
+    }
+    return lengths;
+}
+
+// Literal runs as pictures make them: most literals have `bits`-long codes, with literals of
+// codes a bit longer and shorter, of long codes, and short matches mixed in at random places,
+// in verbatim and aligned blocks that end at every phase of the decoder's steps and across
+// frames.
+void literalRuns(LzxTestStream& stream, std::vector<uint8_t>& data, unsigned windowBits,
+                 unsigned bits) {
+    const unsigned common = std::min(240u, 3u << (bits - 2));
+    const uint8_t longer = static_cast<uint8_t>(common), shorter = longer + 1;
+    std::vector<uint8_t> lengths(common, static_cast<uint8_t>(bits));
+    lengths.push_back(static_cast<uint8_t>(bits + 1));
+    lengths.push_back(static_cast<uint8_t>(bits - 1));
+    lengths = completeTree(windowBits, lengths);
+
+    std::mt19937 random(bits);
+    Script s(data);
+    const uint32_t blockSizes[] = {40001, 30002, 5, 20003, 16384};
+    for (size_t b = 0; b < std::size(blockSizes); ++b) {
+        const size_t start = data.size();
+        while (data.size() - start < blockSizes[b]) {
+            const unsigned pick = random() % 100;
+            // A match may not cross a frame boundary.
+            const auto room =
+                static_cast<uint32_t>(lzx::kFrameSize - data.size() % lzx::kFrameSize);
+            if (pick < 84 || data.size() < 1000 || room < 22) {
+                s.literal(static_cast<uint8_t>(random() % common));
+            } else if (pick < 90) {
+                s.literal(longer);
+            } else if (pick < 95) {
+                s.literal(shorter);
+            } else if (pick < 97) {
+                s.literal(static_cast<uint8_t>(shorter + 1 + random() % (255 - shorter)));
+            } else {
+                s.match(3 + random() % 20, 1 + random() % 1000);
+            }
+        }
+        stream.compressedBlock(b % 2 == 1, s.take(), lengths);
+    }
+}
+
+// One case per code length of the literals: the decoder's run path takes 6 up to the table's
+// root, 11 bits (whose literals one bit longer are beyond the root); 5 goes the general way.
+// Longer codes would make frames larger than a data block may be.
+std::vector<StreamCase> literalRunCases() {
+    static const char* const kNames[] = {"CodesOf5Bits", "CodesOf6Bits", "CodesOf7Bits",
+                                         "CodesOf8Bits", "CodesOf9Bits", "CodesOf10Bits",
+                                         "CodesOf11Bits"};
+    std::vector<StreamCase> cases;
+    for (unsigned bits = 5; bits <= 11; ++bits) {
+        const unsigned windowBits = 15 + bits % 7;
+        cases.push_back({kNames[bits - 5], windowBits,
+                         [bits, windowBits](LzxTestStream& stream, std::vector<uint8_t>& data) {
+                             literalRuns(stream, data, windowBits, bits);
+                         }});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LiteralRuns, LzxStreamTest, ::testing::ValuesIn(literalRunCases()),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                             return info.param.name;
+                         });
+
 // E8 call translation: x86 call instructions across three frames, some in the last ten bytes
 // of a frame (left alone), sent as stored bytes under a stream header that asks for the
 // translation to be undone. cabextract is the judge of the result.
@@ -402,6 +499,73 @@ INSTANTIATE_TEST_SUITE_P(
                         return blocks;
                     }}),
     [](const ::testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
+
+// The decoding tables of the trees: each code decodes to its symbol, whatever codes of
+// longer than the root's length, and every code a tree leaves unused decodes to the invalid
+// symbol, also in a table that held a complete tree before (as the main tree's table holds
+// the last block's).
+struct TableCase {
+    const char* name;
+    std::vector<uint8_t> lengths;
+    bool accepted;
+    std::vector<std::pair<const char*, unsigned>> codes;  // code as bits, symbol it decodes to
+};
+
+using Table = lzx::HuffmanTable<8, 300, lzx::kMaxCodeLength>;
+constexpr unsigned kInvalid = Table::kInvalidSymbol;
+
+// Lengths 1, 2, ... `longest` for symbols 0, 1, ...: codes 0, 10, 110, ..., all ones unused.
+std::vector<uint8_t> staircase(unsigned longest) {
+    std::vector<uint8_t> lengths;
+    for (unsigned len = 1; len <= longest; ++len) lengths.push_back(static_cast<uint8_t>(len));
+    return lengths;
+}
+
+class HuffmanTableTest : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(HuffmanTableTest, DecodesEveryCodeAndNothingElse) {
+    const TableCase& c = GetParam();
+    auto table = std::make_unique<Table>();
+    const std::vector<uint8_t> full(256, 8);
+    ASSERT_TRUE(table->build(full.data(), 256));
+    ASSERT_EQ(table->build(c.lengths.data(), static_cast<unsigned>(c.lengths.size())), c.accepted);
+    if (!c.accepted) return;
+    for (const auto& [code, symbol] : c.codes) {
+        uint64_t bits = 0;
+        for (unsigned i = 0; code[i]; ++i) bits |= uint64_t{code[i] == '1'} << (63 - i);
+        const uint32_t entry = table->lookup(bits);
+        EXPECT_EQ(Table::symbol(entry), symbol) << code;
+        if (symbol != kInvalid) {
+            EXPECT_EQ(Table::length(entry), std::strlen(code)) << code;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, HuffmanTableTest,
+    ::testing::Values(
+        TableCase{"Complete", {2, 1, 3, 3}, true, {{"0", 1}, {"10", 0}, {"110", 2}, {"111", 3}}},
+        TableCase{
+            "UnusedCodeWithinTheRoot", {1, 0, 2}, true, {{"0", 0}, {"10", 2}, {"11", kInvalid}}},
+        TableCase{"UnusedCodeBeyondTheRoot",
+                  staircase(12),
+                  true,
+                  {{"0", 0},
+                   {"11111110", 7},
+                   {"111111110", 8},
+                   {"111111111110", 11},
+                   {"111111111111", kInvalid}}},
+        TableCase{"CompleteBeyondTheRoot",
+                  [] {
+                      auto lengths = staircase(12);
+                      lengths.push_back(12);
+                      return lengths;
+                  }(),
+                  true,
+                  {{"1111111110", 9}, {"111111111110", 11}, {"111111111111", 12}}},
+        TableCase{"Empty", std::vector<uint8_t>(20, 0), true, {{"0", kInvalid}, {"1", kInvalid}}},
+        TableCase{"Oversubscribed", {1, 1, 1}, false, {}}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace cabinet

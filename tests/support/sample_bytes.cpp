@@ -35,4 +35,18 @@ std::vector<uint8_t> noise(std::size_t size, uint32_t seed) {
     return bytes;
 }
 
+std::vector<uint8_t> pictureLike(std::size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size + 1);
+    while (bytes.size() < size) {
+        const uint32_t r = random();
+        const uint8_t b = (r >> 24) < 8 ? 0 : static_cast<uint8_t>(r);
+        bytes.push_back(b);
+        if (b == 0xFF) bytes.push_back(0);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
 }  // namespace testsupport

@@ -93,6 +93,23 @@ void LzxTestStream::sendTree(std::vector<uint8_t>& lengths, unsigned first, unsi
 
 void LzxTestStream::compressedBlock(bool aligned, const std::vector<LzxToken>& tokens,
                                     TreeShape shape) {
+    const bool shortFirst = shape != TreeShape::shortCodesLast;
+    const auto mainSymbols = static_cast<unsigned>(mainLengths_.size());
+    auto mainWanted = flatLengths(mainSymbols, shortFirst);
+    if (shape == TreeShape::oversubscribed) mainWanted.assign(mainSymbols, 1);
+    writeCompressedBlock(aligned, tokens, mainWanted,
+                         flatLengths(lzx::kNumSecondaryLengths, shortFirst));
+}
+
+void LzxTestStream::compressedBlock(bool aligned, const std::vector<LzxToken>& tokens,
+                                    const std::vector<uint8_t>& mainLengths) {
+    writeCompressedBlock(aligned, tokens, mainLengths,
+                         flatLengths(lzx::kNumSecondaryLengths, true));
+}
+
+void LzxTestStream::writeCompressedBlock(bool aligned, const std::vector<LzxToken>& tokens,
+                                         const std::vector<uint8_t>& mainWanted,
+                                         const std::vector<uint8_t>& lengthWanted) {
     uint32_t size = 0;
     for (const auto& t : tokens) size += t.isMatch ? t.length : 1;
     putBits(aligned ? lzx::kAligned : lzx::kVerbatim, 3);
@@ -100,11 +117,7 @@ void LzxTestStream::compressedBlock(bool aligned, const std::vector<LzxToken>& t
     if (aligned)
         for (unsigned i = 0; i < lzx::kAlignedSymbols; ++i) putBits(3, 3);
 
-    const bool shortFirst = shape != TreeShape::shortCodesLast;
     const auto mainSymbols = static_cast<unsigned>(mainLengths_.size());
-    auto mainWanted = flatLengths(mainSymbols, shortFirst);
-    if (shape == TreeShape::oversubscribed) mainWanted.assign(mainSymbols, 1);
-    const auto lengthWanted = flatLengths(lzx::kNumSecondaryLengths, shortFirst);
     sendTree(mainLengths_, 0, lzx::kNumChars, mainWanted);
     sendTree(mainLengths_, lzx::kNumChars, mainSymbols, mainWanted);
     sendTree(lengthLengths_, 0, lzx::kNumSecondaryLengths, lengthWanted);

@@ -1,6 +1,7 @@
 // Hand-assembled LZX streams for decoder tests: blocks of chosen types, tree shapes and
 // symbols, cut into 32 KB frames the way a cabinet carries them. Every tree is complete and
-// as flat as its symbol count allows: codes of two neighbouring lengths.
+// as flat as its symbol count allows (codes of two neighbouring lengths), unless the main
+// tree's lengths are given.
 #pragma once
 
 #include <array>
@@ -44,6 +45,9 @@ public:
     // the previous block's.
     void compressedBlock(bool aligned, const std::vector<LzxToken>& tokens,
                          TreeShape shape = TreeShape::shortCodesFirst);
+    // The same with the main tree's code lengths given, one per main tree symbol.
+    void compressedBlock(bool aligned, const std::vector<LzxToken>& tokens,
+                         const std::vector<uint8_t>& mainLengths);
     void uncompressedBlock(const std::vector<uint8_t>& bytes,
                            std::array<uint32_t, 3> repeated = {1, 1, 1});
     // Raw bits, for streams that break the format on purpose.
@@ -60,6 +64,9 @@ private:
         uint32_t bits;
         unsigned length;
     };
+    void writeCompressedBlock(bool aligned, const std::vector<LzxToken>& tokens,
+                              const std::vector<uint8_t>& mainWanted,
+                              const std::vector<uint8_t>& lengthWanted);
     void putBits(uint32_t value, unsigned count);
     void putCode(const Code& code) { putBits(code.bits, code.length); }
     void sendTree(std::vector<uint8_t>& lengths, unsigned first, unsigned end,
