@@ -38,11 +38,18 @@ done
 if find "$prefix" -maxdepth 2 -name 'libcabinet*' | grep -q .; then
   fail "libcabinet installed outside its private folder: $(find "$prefix" -maxdepth 2 -name 'libcabinet*')"
 fi
-programs=(pelmora-extract cabtool)
-[ -e "$prefix/bin/pelmora-thumbnailer" ] && programs+=(pelmora-thumbnailer)
-for program in "${programs[@]}"; do
-  runpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-  [ "$runpath" = "\$ORIGIN/../$libdir/pelmora" ] || fail "$program: run path '$runpath'"
+# cabtool links the library and finds it through its run path; the programs that load it at
+# run time find it from where they stand and carry no run path, which would be searched in
+# vain for every other library at each start.
+runpath_of() { readelf -d "$prefix/bin/$1" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p'; }
+runpath=$(runpath_of cabtool)
+[ "$runpath" = "\$ORIGIN/../$libdir/pelmora" ] || fail "cabtool: run path '$runpath'"
+loaders=(pelmora-extract)
+[ -e "$prefix/bin/pelmora" ] && loaders+=(pelmora)
+[ -e "$prefix/bin/pelmora-thumbnailer" ] && loaders+=(pelmora-thumbnailer)
+for program in "${loaders[@]}"; do
+  runpath=$(runpath_of "$program")
+  [ -z "$runpath" ] || fail "$program: run path '$runpath'"
 done
 
 # Run from the staged place, with the build's library folder nowhere in sight.
