@@ -123,9 +123,10 @@ int TPackExtraction::Run() {
     return FAnyFailure ? 1 : 0;
 }
 
-void TPackExtraction::open(const std::u16string& pack) {
+void TPackExtraction::open(const std::u16string&) {
+    // Opening the pack checks it once, in the extractor: a pack that is missing or no
+    // cabinet yields no archive, and RaiseNotACabinet tells which.
     FExtractor.CloseArchive();
-    CheckPackIsCabinet(pack);
 }
 
 std::u16string TPackExtraction::targetFolderOf(const std::u16string& pack) {
@@ -191,7 +192,7 @@ void TPackExtraction::extract(const std::u16string& pack) {
     // The folder is made only once the pack is known to hold something for it.
     FExtractor.SetBaseDirectory(u"");
     FExtractor.SetFileName(pack);
-    if (!FExtractor.Archive()) throw EAbInvalidCabFile();
+    if (!FExtractor.Archive()) RaiseNotACabinet(pack);
     const TThemeFile theme = readThemeFile();
     if (!anyMemberToExtract()) {
         FBar.Clear();
@@ -298,7 +299,7 @@ void TPackExtraction::registerBackground(const std::u16string& pack, const TThem
 void TPackExtraction::list(const std::u16string& pack) {
     open(pack);
     FExtractor.SetFileName(pack);
-    if (!FExtractor.Archive()) throw EAbInvalidCabFile();
+    if (!FExtractor.Archive()) RaiseNotACabinet(pack);
     const TThemeFile theme = readThemeFile();
     // The theme's name is the pack's text, not ours: it must not drive the terminal either.
     if (!FOptions.Quiet)

@@ -97,8 +97,13 @@ void TAbCabArchive::ReadDirectory() {
         CreateWriteContext();
         return;
     }
-    FFDIContext = createDecompressionContext(FErrors);
-    if (!FFDIContext) throw EAbFDICreateError();
+    FDecompression = takeDecompressionContext(FCabPath + FCabName);
+    FFDIContext = FDecompression->Handle();
+    if (!FFDIContext) {
+        FErrors = FDecompression->Errors();
+        FDecompression.reset();
+        throw EAbFDICreateError();
+    }
     ScanCabinet();
 }
 
@@ -106,10 +111,13 @@ void TAbCabArchive::ScanCabinet() {
     {
         TFileStream stream(FArchiveName, TFileOpenMode::ReadShareDenyNone);
         // The file listed now is the one every later pass must find under this name.
-        FCabinetFiles.Check(cabinetFileName(FCabPath + FCabName), stream);
+        const TFileIdentity file =
+            FCabinetFiles.Check(cabinetFileName(FCabPath + FCabName), stream);
         bool isCabinet;
         try {
-            isCabinet = pelmora::FDIIsCabinet(FFDIContext, handleOf(stream), &FFDICabInfo) != 0;
+            // A detection that has just checked this very file answered for it already.
+            isCabinet = recallVerifiedCabinet(file, FFDICabInfo) ||
+                        pelmora::FDIIsCabinet(FFDIContext, handleOf(stream), &FFDICabInfo) != 0;
         } catch (...) {
             CloseCabinetContexts();
             throw;
@@ -174,18 +182,27 @@ void TAbCabArchive::ListFollowingCabinets() {
             throw unusableNextCabinet(cabinet.name, FdiErrorMessage(FDIERROR_WRONG_CABINET));
         if (!listed) {
             std::u16string reason = FCabinetFiles.LastOpenFailure();
-            throw unusableNextCabinet(cabinet.name,
-                                      reason.empty() ? FdiErrorMessage(FErrors.ErrorCode) : reason);
+            throw unusableNextCabinet(
+                cabinet.name, reason.empty() ? FdiErrorMessage(fdiErrors().ErrorCode) : reason);
         }
         for (auto& item : cabinet.items) ItemList().Add(item.release());
         next = cabinet.next;
     }
 }
 
+const CabErrorRecord& TAbCabArchive::fdiErrors() const {
+    return FDecompression ? FDecompression->Errors() : FErrors;
+}
+
 void TAbCabArchive::CloseCabinetContexts() {
-    if (FFDIContext) {
-        FDIContext context = std::exchange(FFDIContext, nullptr);
-        pelmora::FDIDestroy(context);
+    FFDIContext = nullptr;
+    if (FDecompression) {
+        FErrors = FDecompression->Errors();
+        // A context that read this cabinet alone serves the thread's next pack; one that
+        // followed a set is not kept.
+        if (FCabinetFiles.Count() <= 1 && !FHasPrev && !FHasNext)
+            keepDecompressionContext(std::move(FDecompression), FCabPath + FCabName);
+        FDecompression.reset();
     }
     if (FFCIContext) {
         FCIContext context = std::exchange(FFCIContext, nullptr);
@@ -369,7 +386,7 @@ void TAbCabArchive::RunExtractionPass(int32_t Index) {
     } discard{FOutput};
     if (!FFDIContext) {
         // Opened for writing, or its directory could not be read: nothing to extract from.
-        ReportItemFailure(FItemInProgress, ptExtract, ecCabError, FErrors.ErrorCode);
+        ReportItemFailure(FItemInProgress, ptExtract, ecCabError, fdiErrors().ErrorCode);
         return;
     }
     // A member that starts in a later cabinet of the set is read from there.
@@ -382,7 +399,7 @@ void TAbCabArchive::RunExtractionPass(int32_t Index) {
     bool copied = pelmora::FDICopy(FFDIContext, cabinet.data(), FCabPath.data(), 0,
                                    FdiExtractNotify, nullptr, this) != 0;
     NoteDecodedUpTo(Index, copied);
-    if (!copied) ReportItemFailure(FItemInProgress, ptExtract, ecCabError, FErrors.ErrorCode);
+    if (!copied) ReportItemFailure(FItemInProgress, ptExtract, ecCabError, fdiErrors().ErrorCode);
 }
 
 CabHandle CABINET_CC TAbCabArchive::FdiExtractNotify(FDINotificationType type,
@@ -455,7 +472,7 @@ void TAbCabArchive::ReadMembers(const TAbCabOfferEvent& offer, const TAbCabMembe
                                          FdiReadNotify, nullptr, this) != 0;
     if (copied || pass.stopped) return;
     const std::u16string reason = FCabinetFiles.LastOpenFailure();
-    throw EAbCabException(reason.empty() ? FdiErrorMessage(FErrors.ErrorCode) : reason);
+    throw EAbCabException(reason.empty() ? FdiErrorMessage(fdiErrors().ErrorCode) : reason);
 }
 
 CabHandle CABINET_CC TAbCabArchive::FdiReadNotify(FDINotificationType type,

@@ -121,6 +121,8 @@ private:
     // stands at another place in the set (or was seen before) raises, naming it.
     void ListFollowingCabinets();
     void CloseCabinetContexts();
+    // The error record of the decompression side.
+    const CabErrorRecord& fdiErrors() const;
     void CreateWriteContext();
     // One FDICopy pass that extracts FItemInProgress (item Index); reports a failed pass.
     void RunExtractionPass(int32_t Index);
@@ -159,8 +161,11 @@ private:
     std::string FCabPath;  // narrow folder part with its final separator, or empty
     FCICabInfo FFCICabInfo{};
     FCIContext FFCIContext = nullptr;
-    FDIContext FFDIContext = nullptr;
+    FDIContext FFDIContext = nullptr;  // FDecompression's, while it is open for reading
+    std::unique_ptr<pelmora::TDecompressionContext> FDecompression;
     FDICabInfo FFDICabInfo{};
+    // The library's error record: the writing side's, and the decompression side's once its
+    // context is closed (until then the context's own, fdiErrors()).
     CabErrorRecord FErrors{};
     TAbCabItem* FItemInProgress = nullptr;  // not owned
     TStream* FItemStream = nullptr;         // not owned

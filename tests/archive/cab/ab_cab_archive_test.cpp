@@ -5,6 +5,7 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -187,6 +188,32 @@ TEST_F(CabArchiveTest, ReadOnlyMemberYieldsAReadOnlyFileThatASecondRunReplaces) 
     EXPECT_EQ(readBytes(out / "locked.jpg"), (std::vector<uint8_t>{'d', 'a', 't', 'a'}));
     EXPECT_FALSE(isWritable(out / "locked.jpg"));
     EXPECT_EQ(entriesIn(out), 1u);
+}
+
+// A thread hands its last pack's decompression context to its next pack, but never to the
+// same cabinet again: a pack rewritten in place with the same name, size and directory (a
+// picture swapped for another of its size) must give its new bytes, not those decoded or read
+// ahead for the old ones.
+TEST_F(CabArchiveTest, APackRewrittenInPlaceGivesItsNewBytesToTheNextArchive) {
+    const std::time_t when = localTime(2021, 3, 4, 5, 6, 8);
+    fs::path cabinet = folder.path() / "Same.themepack";
+    auto extractedAfterWriting = [&](char fill) {
+        makeCabinet(cabinet, {{"pic.jpg", std::string(3000, fill), when}}, CabMaker::GcabStored);
+        OpenCabinet open(cabinet);
+        open.archive.Load();
+        open.archive.SetBaseDirectory(u16(out));
+        open.archive.ExtractFiles(u"*.jpg");
+        EXPECT_TRUE(open.failures.empty());
+        return readBytes(out / "pic.jpg");
+    };
+    ASSERT_EQ(extractedAfterWriting('a'), std::vector<uint8_t>(3000, 'a'));
+    const std::vector<uint8_t> first = readBytes(cabinet);
+    EXPECT_EQ(extractedAfterWriting('b'), std::vector<uint8_t>(3000, 'b'));
+    // The case holds only if the two packs differ in their data alone.
+    const std::vector<uint8_t> second = readBytes(cabinet);
+    ASSERT_EQ(first.size(), second.size());
+    const auto differ = std::mismatch(first.begin(), first.end(), second.begin()).first;
+    EXPECT_GT(differ - first.begin(), static_cast<std::ptrdiff_t>(second.size()) - 3000 - 8);
 }
 
 TEST_F(CabArchiveTest, DamagedMemberLeavesTheOlderFileAndNoPartialOne) {
