@@ -28,6 +28,7 @@ private:
     void list(const std::u16string& pack);
     void open(const std::u16string& pack);
     std::u16string targetFolderOf(const std::u16string& pack);
+    // The open pack's theme file, read in memory; empty when it has none or it cannot be read.
     TThemeFile readThemeFile();
     bool anyMemberToExtract() const;
     std::u16string nothingToExtractReason(const TThemeFile& theme) const;
@@ -49,7 +50,6 @@ private:
     size_t FConfirmed = 0;
     size_t FMemberFailures = 0;
     bool FAnyFailure = false;
-    bool FReadingTheme = false;  // the theme file is read for its facts, not extracted
     // The pack folders made by this run, each with its pack: a folder is never shared by
     // two packs of one run.
     std::map<std::u16string, std::u16string> FFolderOwners;
