@@ -32,6 +32,44 @@ bool readAt(TStream& stream, int64_t position, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// The file table read in pieces, as far as it is parsed: room for the longest names of every
+// member at once would be megabytes for a table of short ones.
+class TableReader {
+public:
+    explicit TableReader(TStream& stream) : FStream(stream) {}
+
+    // The next `count` bytes are in view (fewer at the end of the file).
+    const uint8_t* Ensure(std::size_t count, std::size_t& available) {
+        if (FBytes.size() - FAt < count && !FEnded) {
+            FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<std::ptrdiff_t>(FAt));
+            FAt = 0;
+            const std::size_t kept = FBytes.size();
+            FBytes.resize(kept + std::max(count, kPiece));
+            std::size_t done = kept;
+            while (done < FBytes.size()) {
+                int32_t n =
+                    FStream.Read(FBytes.data() + done, static_cast<int32_t>(FBytes.size() - done));
+                if (n <= 0) {
+                    FEnded = true;
+                    break;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            FBytes.resize(done);
+        }
+        available = FBytes.size() - FAt;
+        return FBytes.data() + FAt;
+    }
+    void Skip(std::size_t count) { FAt += count; }
+
+private:
+    static constexpr std::size_t kPiece = 65536;
+    TStream& FStream;
+    std::vector<uint8_t> FBytes;
+    std::size_t FAt = 0;
+    bool FEnded = false;
+};
+
 }  // namespace
 
 std::vector<TMemberPlace> readMemberPlaces(TStream& stream) {
@@ -40,23 +78,24 @@ std::vector<TMemberPlace> readMemberPlaces(TStream& stream) {
     if (!std::equal(header.begin(), header.begin() + 4, "MSCF")) return {};
     uint32_t tableOffset = little32(&header[16]);
     uint16_t count = little16(&header[28]);
-    std::vector<uint8_t> table(count * (kFileEntrySize + kLongestName + 1));
-    if (!readAt(stream, tableOffset, table)) return {};
+    if (stream.Seek(tableOffset, TSeekOrigin::soBeginning) != tableOffset) return {};
+    TableReader table(stream);
 
     std::vector<TMemberPlace> places;
     places.reserve(count);
-    std::size_t at = 0;
     for (uint16_t i = 0; i < count; ++i) {
-        if (table.size() - at < kFileEntrySize + 1) return {};
+        std::size_t available = 0;
+        const uint8_t* entry = table.Ensure(kFileEntrySize + kLongestName + 1, available);
+        if (available < kFileEntrySize + 1) return {};
         TMemberPlace place;
-        place.Size = little32(&table[at]);
-        place.Offset = little32(&table[at + 4]);
-        place.Folder = little16(&table[at + 8]);
-        at += kFileEntrySize;
-        auto end = std::find(table.begin() + static_cast<std::ptrdiff_t>(at), table.end(), 0);
-        if (end == table.end()) return {};
-        place.RawName.assign(table.begin() + static_cast<std::ptrdiff_t>(at), end);
-        at = static_cast<std::size_t>(end - table.begin()) + 1;
+        place.Size = little32(entry);
+        place.Offset = little32(entry + 4);
+        place.Folder = little16(entry + 8);
+        const uint8_t* name = entry + kFileEntrySize;
+        const uint8_t* end = std::find(name, entry + available, 0);
+        if (end == entry + available) return {};
+        place.RawName.assign(name, end);
+        table.Skip(static_cast<std::size_t>(end - entry) + 1);
         places.push_back(std::move(place));
     }
     return places;

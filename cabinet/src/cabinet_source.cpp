@@ -33,35 +33,101 @@ int errorFor(ParseStatus status) {
 
 }  // namespace
 
+void KeptDirectory::release(const Allocator& alloc) {
+    alloc.deallocate(bytes);
+    alloc.deallocate(folders);
+    alloc.deallocate(files);
+    *this = KeptDirectory{};
+}
+
 void CabinetSource::attach(const Allocator* alloc, const FdiIo* io, uint8_t* readBuffer,
-                           uint32_t size) {
+                           uint32_t size, KeptDirectory* kept) {
     alloc_ = alloc;
     io_ = io;
     buffer_ = readBuffer;
     bufferSize_ = size;
+    kept_ = kept;
 }
 
 int CabinetSource::open(const char* path) {
     close();
     handle_ = io_->open(const_cast<char*>(path), CAB_O_RDONLY | CAB_O_BINARY, CAB_S_IREAD);
     if (handle_ == kNoHandle) return FDIERROR_CABINET_NOT_FOUND;
-    int error = readDirectory();
-    if (error != FDIERROR_NONE) {
-        close();
-        bufferFill_ = 0;
-        return error;
+    copyName(path_, path, sizeof path_);
+    if (!takeKeptDirectory(path)) {
+        int error = readDirectory();
+        if (error != FDIERROR_NONE) {
+            close();
+            bufferFill_ = 0;
+            return error;
+        }
+        computeIdentity(path);
     }
-    computeIdentity(path);
     // The buffered blocks stay good for the same, unchanged cabinet opened again: a pass that
     // resumes inside a folder need not read them twice.
     if (identity_ != bufferIdentity_) bufferFill_ = 0;
     return FDIERROR_NONE;
 }
 
+bool CabinetSource::takeKeptDirectory(const char* path) {
+    if (!kept_ || !kept_->bytes || std::strcmp(kept_->path, path) != 0) return false;
+    // The same name is not yet the same cabinet: its leading bytes, as far as the directory
+    // reaches, and its size must be those kept. One read and a comparison, no parse.
+    uint8_t* fresh = static_cast<uint8_t*>(alloc_->allocate(kept_->end));
+    if (!fresh) return false;
+    filePosition_ = kUnknownPosition;
+    bool same = io_->seek(handle_, 0, kSeekSet) == 0 &&
+                io_->read(handle_, fresh, static_cast<uint32_t>(kept_->end)) == kept_->end &&
+                std::memcmp(fresh, kept_->bytes, kept_->end) == 0 &&
+                io_->seek(handle_, 0, kSeekEnd) == kept_->fileSize;
+    alloc_->deallocate(fresh);
+    if (!same) {
+        kept_->release(*alloc_);
+        return false;
+    }
+    directory_ = kept_->bytes;
+    directorySize_ = kept_->size;
+    directoryEnd_ = kept_->end;
+    header_ = kept_->header;
+    folders_ = kept_->folders;
+    files_ = kept_->files;
+    identity_ = kept_->identity;
+    fileSize_ = kept_->fileSize;
+    continuesFromPrev_ = kept_->continuesFromPrev;
+    continuesToNext_ = kept_->continuesToNext;
+    kept_->bytes = nullptr;  // now the source's
+    kept_->folders = nullptr;
+    kept_->files = nullptr;
+    kept_->release(*alloc_);
+    return true;
+}
+
+void CabinetSource::keepDirectory() {
+    // A directory far larger than any real cabinet's is not held on to between passes.
+    constexpr size_t kLargestKept = size_t{4} << 20;
+    if (!kept_ || identity_ == 0 || !directory_ || directoryEnd_ > kLargestKept) return;
+    kept_->release(*alloc_);
+    copyName(kept_->path, path_, sizeof kept_->path);
+    kept_->fileSize = fileSize_;
+    kept_->bytes = directory_;
+    kept_->size = directorySize_;
+    kept_->end = directoryEnd_;
+    kept_->header = header_;
+    kept_->folders = folders_;
+    kept_->files = files_;
+    kept_->identity = identity_;
+    kept_->continuesFromPrev = continuesFromPrev_;
+    kept_->continuesToNext = continuesToNext_;
+    directory_ = nullptr;
+    folders_ = nullptr;
+    files_ = nullptr;
+}
+
 void CabinetSource::close() {
     if (handle_ != kNoHandle) {
         io_->close(handle_);
         bufferIdentity_ = identity_;
+        keepDirectory();
     }
     handle_ = kNoHandle;
     identity_ = 0;
@@ -144,6 +210,7 @@ void CabinetSource::computeIdentity(const char* path) {
     hash = fnv1a(hash, path, std::strlen(path) + 1);
     int32_t size = io_->seek(handle_, 0, kSeekEnd);
     filePosition_ = kUnknownPosition;
+    fileSize_ = size;
     hash = fnv1a(hash, &size, sizeof size);
     identity_ = fnv1a(hash, directory_, directoryEnd_);
 }

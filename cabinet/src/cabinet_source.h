@@ -10,6 +10,25 @@
 
 namespace cabinet {
 
+// The directory of the cabinet a context closed last, kept with its parse and fingerprint: the
+// passes over one cabinet (a listing, then an extraction) open it again by the same name, and
+// when its leading bytes and size are those kept, nothing is parsed or fingerprinted again.
+struct KeptDirectory {
+    char path[2 * kCabMaxName] = {};
+    int32_t fileSize = -1;
+    uint8_t* bytes = nullptr;
+    size_t size = 0;  // bytes read into the block
+    size_t end = 0;   // where the directory ends in them
+    CabHeader header{};
+    CabFolder* folders = nullptr;
+    CabFile* files = nullptr;
+    uint64_t identity = 0;
+    bool continuesFromPrev = false;
+    bool continuesToNext = false;
+
+    void release(const Allocator& alloc);
+};
+
 class CabinetSource {
 public:
     CabinetSource() = default;
@@ -18,8 +37,10 @@ public:
     ~CabinetSource() { close(); }
 
     // The source reads through `io`, takes memory from `alloc`, and buffers data-block reads in
-    // `readBuffer` (owned by the caller, kept for the source's lifetime).
-    void attach(const Allocator* alloc, const FdiIo* io, uint8_t* readBuffer, uint32_t size);
+    // `readBuffer` (owned by the caller, kept for the source's lifetime). A directory it closes
+    // goes to `kept` (shared by the sources of a context), and one kept is taken back from it.
+    void attach(const Allocator* alloc, const FdiIo* io, uint8_t* readBuffer, uint32_t size,
+                KeptDirectory* kept);
 
     // Opens the file and reads its directory. Answers an FDIERROR value (FDIERROR_NONE on
     // success); on failure nothing stays open.
@@ -48,9 +69,15 @@ private:
     int readDirectory();
     int parseDirectory(size_t directoryEnd);
     void computeIdentity(const char* path);
+    // Takes the kept directory when the file open now is that cabinet, unchanged.
+    bool takeKeptDirectory(const char* path);
+    void keepDirectory();
 
     const Allocator* alloc_ = nullptr;
     const FdiIo* io_ = nullptr;
+    KeptDirectory* kept_ = nullptr;
+    char path_[2 * kCabMaxName] = {};  // the name the open cabinet was opened by
+    int32_t fileSize_ = -1;
     uint8_t* buffer_ = nullptr;
     uint32_t bufferSize_ = 0;
     uint64_t bufferOffset_ = 0;
