@@ -10,12 +10,9 @@
 
 namespace cabinet {
 
-// The directory of the cabinet a context closed last, kept with its parse and fingerprint: the
-// passes over one cabinet (a listing, then an extraction) open it again by the same name, and
-// when its leading bytes and size are those kept, nothing is parsed or fingerprinted again.
-struct KeptDirectory {
-    char path[2 * kCabMaxName] = {};
-    int32_t fileSize = -1;
+// A cabinet's directory as read and parsed: its leading bytes, the header, folder and file
+// records (their names point into the bytes), and the cabinet's fingerprint.
+struct CabDirectory {
     uint8_t* bytes = nullptr;
     size_t size = 0;  // bytes read into the block
     size_t end = 0;   // where the directory ends in them
@@ -27,6 +24,16 @@ struct KeptDirectory {
     bool continuesToNext = false;
 
     void release(const Allocator& alloc);
+};
+
+// The directory of the cabinet a context closed last, with the name and size it was opened
+// by: the passes over one cabinet (a listing, then an extraction) open it again by the same
+// name, and when its leading bytes and size are those kept, nothing is parsed or fingerprinted
+// again.
+struct KeptDirectory {
+    char path[2 * kCabMaxName] = {};
+    int32_t fileSize = -1;
+    CabDirectory directory;
 };
 
 class CabinetSource {
@@ -48,18 +55,18 @@ public:
     void close();
     bool isOpen() const { return handle_ != kNoHandle; }
 
-    const CabHeader& header() const { return header_; }
-    const CabFolder& folder(unsigned index) const { return folders_[index]; }
-    const CabFile& file(unsigned index) const { return files_[index]; }
+    const CabHeader& header() const { return dir_.header; }
+    const CabFolder& folder(unsigned index) const { return dir_.folders[index]; }
+    const CabFile& file(unsigned index) const { return dir_.files[index]; }
 
     // A fingerprint of the file's name, size and directory: equal fingerprints on two openings
     // mean the same cabinet, unchanged as far as its directory shows.
-    uint64_t identity() const { return identity_; }
+    uint64_t identity() const { return dir_.identity; }
 
     // Whether the first folder carries on a folder of the previous cabinet, and whether the last
     // folder goes on in the next one.
-    bool continuesFromPrev() const { return continuesFromPrev_; }
-    bool continuesToNext() const { return continuesToNext_; }
+    bool continuesFromPrev() const { return dir_.continuesFromPrev; }
+    bool continuesToNext() const { return dir_.continuesToNext; }
 
     // `size` bytes at `offset` of the file, valid until the next view(); null when the file
     // ends before them or the read fails. `size` may not exceed the read buffer.
@@ -67,7 +74,7 @@ public:
 
 private:
     int readDirectory();
-    int parseDirectory(size_t directoryEnd);
+    int parseDirectory();
     void computeIdentity(const char* path);
     // Takes the kept directory when the file open now is that cabinet, unchanged.
     bool takeKeptDirectory(const char* path);
@@ -87,15 +94,7 @@ private:
     uint64_t filePosition_ = kUnknownPosition;  // where the handle stands, when known
 
     CabHandle handle_ = kNoHandle;
-    uint8_t* directory_ = nullptr;
-    size_t directorySize_ = 0;
-    size_t directoryEnd_ = 0;
-    CabHeader header_{};
-    CabFolder* folders_ = nullptr;
-    CabFile* files_ = nullptr;
-    uint64_t identity_ = 0;
-    bool continuesFromPrev_ = false;
-    bool continuesToNext_ = false;
+    CabDirectory dir_;
 };
 
 }  // namespace cabinet

@@ -17,7 +17,7 @@ void releaseContext(FdiContextData* context) {
     Allocator alloc = context->alloc;
     destroyDecoder(alloc, context->decoder);
     for (CabinetSource& source : context->sources) source.close();
-    context->keptDirectory.release(alloc);
+    context->keptDirectory.directory.release(alloc);
     for (uint8_t* buffer : context->readBuffers) alloc.deallocate(buffer);
     alloc.deallocate(context->blockIn);
     alloc.deallocate(context->blockOut);
