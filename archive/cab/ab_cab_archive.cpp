@@ -439,7 +439,7 @@ bool TAbCabArchive::readsInOnePass(const TAbItemSelection& selected) const {
     // The selected members must come in the order of their data, each folder in one run: a
     // pass decodes each folder once then. Members listed against that order go one by one,
     // keeping what is decoded ahead of its turn instead of decoding their folder again.
-    std::vector<bool> left(kFirstContinuedFolder, false);
+    std::vector<bool> left(FFolderCount, false);
     int32_t folder = -1;
     uint32_t offset = 0;
     for (std::size_t i = 0; i < FPlaces.size(); ++i) {
@@ -448,7 +448,7 @@ bool TAbCabArchive::readsInOnePass(const TAbItemSelection& selected) const {
         if (place.Folder >= kFirstContinuedFolder || item->PartialFile() || !selected(item))
             continue;
         if (place.Folder != folder) {
-            if (left[place.Folder]) return false;
+            if (place.Folder >= left.size() || left[place.Folder]) return false;
             if (folder >= 0) left[static_cast<std::size_t>(folder)] = true;
             folder = place.Folder;
         } else if (place.Offset < offset) {

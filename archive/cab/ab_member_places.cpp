@@ -1,6 +1,8 @@
 #include "archive/cab/ab_member_places.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace pelmora {
 namespace {
@@ -33,40 +35,50 @@ bool readAt(TStream& stream, int64_t position, std::vector<uint8_t>& bytes) {
 }
 
 // The file table read in pieces, as far as it is parsed: room for the longest names of every
-// member at once would be megabytes for a table of short ones.
+// member at once would be megabytes for a table of short ones. The room is not cleared first:
+// a small table touches no more memory than it takes.
 class TableReader {
 public:
     explicit TableReader(TStream& stream) : FStream(stream) {}
 
     // The next `count` bytes are in view (fewer at the end of the file).
     const uint8_t* Ensure(std::size_t count, std::size_t& available) {
-        if (FBytes.size() - FAt < count && !FEnded) {
-            FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<std::ptrdiff_t>(FAt));
+        if (FEnd - FAt < count && !FEnded) {
+            if (FCapacity < count) grow(std::max(count, kPiece));
+            std::memmove(FBytes.get(), FBytes.get() + FAt, FEnd - FAt);
+            FEnd -= FAt;
             FAt = 0;
-            const std::size_t kept = FBytes.size();
-            FBytes.resize(kept + std::max(count, kPiece));
-            std::size_t done = kept;
-            while (done < FBytes.size()) {
+            while (FEnd < FCapacity) {
                 int32_t n =
-                    FStream.Read(FBytes.data() + done, static_cast<int32_t>(FBytes.size() - done));
+                    FStream.Read(FBytes.get() + FEnd, static_cast<int32_t>(FCapacity - FEnd));
                 if (n <= 0) {
                     FEnded = true;
                     break;
                 }
-                done += static_cast<std::size_t>(n);
+                FEnd += static_cast<std::size_t>(n);
             }
-            FBytes.resize(done);
         }
-        available = FBytes.size() - FAt;
-        return FBytes.data() + FAt;
+        available = FEnd - FAt;
+        return FBytes.get() + FAt;
     }
     void Skip(std::size_t count) { FAt += count; }
 
 private:
+    void grow(std::size_t capacity) {
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
+        if (FEnd > FAt) std::memcpy(bytes.get(), FBytes.get() + FAt, FEnd - FAt);
+        FEnd -= FAt;
+        FAt = 0;
+        FBytes = std::move(bytes);
+        FCapacity = capacity;
+    }
+
     static constexpr std::size_t kPiece = 65536;
     TStream& FStream;
-    std::vector<uint8_t> FBytes;
+    std::unique_ptr<uint8_t[]> FBytes;
+    std::size_t FCapacity = 0;
     std::size_t FAt = 0;
+    std::size_t FEnd = 0;
     bool FEnded = false;
 };
 
