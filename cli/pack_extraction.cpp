@@ -52,8 +52,13 @@ std::string memberNameText(const TAbArchiveItem* item) {
 
 // A theme file larger than this is no theme file; what lies beyond is not read.
 constexpr size_t kLongestThemeFile = 1 << 20;
+// The theme file is looked for no further into its folder's data than this: behind more (a
+// decompression bomb, say) the pack's file name stands in for the theme's name, as the
+// thumbnailer's picture is refused there.
+constexpr int64_t kDeepestThemeFile = int64_t{512} << 20;
 
-// Keeps the first `limit` bytes written to it and drops the rest; it is written to only.
+// Keeps the first `limit` bytes written to it; it refuses what comes beyond, which ends the
+// reading of a member too long to be a theme file there.
 class CappedTextSink : public TStream {
 public:
     explicit CappedTextSink(size_t limit) : FLimit(limit) {}
@@ -61,9 +66,8 @@ public:
 
     int32_t Read(void*, int32_t) override { return -1; }
     int32_t Write(const void* buffer, int32_t count) override {
-        if (count < 0) return -1;
-        const size_t kept = std::min(FLimit - FText.size(), static_cast<size_t>(count));
-        FText.append(static_cast<const char*>(buffer), kept);
+        if (count < 0 || static_cast<size_t>(count) > FLimit - FText.size()) return -1;
+        FText.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
         return count;
     }
     int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
@@ -132,9 +136,10 @@ int TPackExtraction::Run() {
     return FAnyFailure ? 1 : 0;
 }
 
-void TPackExtraction::open(const std::u16string& pack) {
+void TPackExtraction::open(const std::u16string&) {
+    // Opening the pack checks it once, in the extractor: a pack that is missing or no
+    // cabinet yields no archive, and RaiseNotACabinet tells which.
     FExtractor.CloseArchive();
-    CheckPackIsCabinet(pack);
 }
 
 TThemeFile TPackExtraction::readThemeFile() {
@@ -143,19 +148,26 @@ TThemeFile TPackExtraction::readThemeFile() {
         const TAbArchiveItem* item = FExtractor.Items(i);
         names.push_back(item ? item->FileName() : std::u16string());
     }
-    const int64_t theme = ThemeMemberOf(names);
-    if (theme < 0) return {};
-    const TAbArchiveItem* found = FExtractor.Items(static_cast<int32_t>(theme));
+    const int64_t found = ThemeMemberOf(names);
+    TAbCabArchive* archive = FExtractor.CabArchive();
+    if (found < 0 || !archive) return {};
+    const auto theme = static_cast<int32_t>(found);
+    const int64_t depth = archive->DecodedBytesUpTo(theme);
+    if (depth < 0 || depth > kDeepestThemeFile) return {};
+    // One reading pass that takes the theme file alone into memory and stops there: nothing
+    // stored after it is decoded, and nothing is written anywhere, however the members are
+    // ordered.
     CappedTextSink sink(kLongestThemeFile);
-    const size_t confirmed = FConfirmed;
-    FReadingTheme = true;
     try {
-        FExtractor.Archive()->ExtractToStream(found->FileName(), sink);
+        archive->ReadMembers(
+            [&](int32_t index, TAbCabItem&, bool&) -> TStream* {
+                return index == theme ? &sink : nullptr;
+            },
+            [&](int32_t index, TAbCabItem&, bool& stop) { stop = index == theme; });
     } catch (...) {
-        // A theme file that cannot be read says nothing; the pack's pictures still count.
+        // A theme file that cannot be read (damaged, or too long) says what arrived of it;
+        // the pack's pictures still count.
     }
-    FReadingTheme = false;
-    FConfirmed = confirmed;
     return ReadThemeFile(sink.Text());
 }
 
@@ -185,9 +197,11 @@ void TPackExtraction::extract(const std::u16string& pack) {
     // The folder is made only once the pack is known to hold something for it.
     FExtractor.SetBaseDirectory(u"");
     FExtractor.SetFileName(pack);
-    if (!FExtractor.Archive()) throw EAbInvalidCabFile();
-    const TThemeFile theme = readThemeFile();
-    if (!anyMemberToExtract()) {
+    if (!FExtractor.Archive()) RaiseNotACabinet(pack);
+    const bool anyMember = anyMemberToExtract();
+    // The theme file is read only where it is needed: for -b, and for why a pack gives nothing.
+    const TThemeFile theme = FOptions.Backgrounds || !anyMember ? readThemeFile() : TThemeFile();
+    if (!anyMember) {
         // What the missing part of a set holds is unknown: it is no proof of an empty pack.
         CheckSetReadToItsEnd(FExtractor.Archive());
         FBar.Clear();
@@ -296,12 +310,11 @@ void TPackExtraction::registerBackground(const std::u16string& pack, const TThem
 void TPackExtraction::list(const std::u16string& pack) {
     open(pack);
     FExtractor.SetFileName(pack);
-    if (!FExtractor.Archive()) throw EAbInvalidCabFile();
-    const TThemeFile theme = readThemeFile();
+    if (!FExtractor.Archive()) RaiseNotACabinet(pack);
     // The theme's name is the pack's text, not ours: it must not drive the terminal either.
     if (!FOptions.Quiet)
-        FOut << printableText(utf8(pack)) << ": " << printableText(utf8(ThemeName(theme, pack)))
-             << '\n';
+        FOut << printableText(utf8(pack)) << ": "
+             << printableText(utf8(ThemeName(readThemeFile(), pack))) << '\n';
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
         const TAbArchiveItem* item = FExtractor.Items(i);
         if (!item) continue;
@@ -323,7 +336,6 @@ void TPackExtraction::packFailed(const std::u16string& pack, const std::u16strin
 
 void TPackExtraction::memberFailed(TAbArchiveItem* item, TAbErrorClass errorClass,
                                    int32_t errorCode) {
-    if (FReadingTheme) return;
     ++FMemberFailures;
     FAnyFailure = true;
     const std::u16string reason =

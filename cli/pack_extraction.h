@@ -29,6 +29,7 @@ private:
     void extract(const std::u16string& pack);
     void list(const std::u16string& pack);
     void open(const std::u16string& pack);
+    // The open pack's theme file, read in memory; empty when it has none or it cannot be read.
     TThemeFile readThemeFile();
     bool anyMemberToExtract() const;
     std::u16string nothingToExtractReason(const TThemeFile& theme) const;
@@ -54,6 +55,5 @@ private:
     size_t FConfirmed = 0;
     size_t FMemberFailures = 0;
     bool FAnyFailure = false;
-    bool FReadingTheme = false;  // the theme file is read for its facts, not extracted
-    TPackFolders FFolders;       // the run's pack folders
+    TPackFolders FFolders;  // the run's pack folders
 };

@@ -38,3 +38,17 @@ function(pelmora_all_libraries out)
   endforeach()
   set(${out} ${libraries} PARENT_SCOPE)
 endfunction()
+
+# pelmora_static_cxx_runtime(TARGET): links the C++ runtime (libstdc++, libgcc) into TARGET
+# instead of loading it at start. Loading libstdc++ costs a short program more than all its
+# other work (a tiny pack takes half the time without it); what TARGET uses of it is small.
+# Only for GCC and Clang off Windows (the Windows build links everything in already), and not
+# in the sanitizer builds, whose runtimes expect the shared one.
+function(pelmora_static_cxx_runtime target)
+  if(WIN32 OR PELMORA_SANITIZE OR PELMORA_TSAN)
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

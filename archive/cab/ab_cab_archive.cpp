@@ -42,12 +42,25 @@ public:
         return written;
     }
     int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
+    int32_t LastSystemError() const override { return FTarget.LastSystemError(); }
     int64_t Count() const { return FCount; }
 
 private:
     TStream& FTarget;
     int64_t FCount = 0;
 };
+
+// Raises an event of an extraction's walk from inside a library call: what it raises ends the
+// whole extraction, which `failed` tells once the library has returned.
+template <typename Step>
+auto raiseWalkEvent(bool& failed, Step&& step) {
+    try {
+        return step();
+    } catch (...) {
+        failed = true;
+        throw;
+    }
+}
 
 }  // namespace
 
@@ -97,8 +110,13 @@ void TAbCabArchive::ReadDirectory() {
         CreateWriteContext();
         return;
     }
-    FFDIContext = createDecompressionContext(FErrors);
-    if (!FFDIContext) throw EAbFDICreateError();
+    FDecompression = takeDecompressionContext(FCabPath + FCabName);
+    FFDIContext = FDecompression->Handle();
+    if (!FFDIContext) {
+        FErrors = FDecompression->Errors();
+        FDecompression.reset();
+        throw EAbFDICreateError();
+    }
     ScanCabinet();
 }
 
@@ -106,10 +124,13 @@ void TAbCabArchive::ScanCabinet() {
     {
         TFileStream stream(FArchiveName, TFileOpenMode::ReadShareDenyNone);
         // The file listed now is the one every later pass must find under this name.
-        FCabinetFiles.Check(cabinetFileName(FCabPath + FCabName), stream);
+        const TFileIdentity file =
+            FCabinetFiles.Check(cabinetFileName(FCabPath + FCabName), stream);
         bool isCabinet;
         try {
-            isCabinet = pelmora::FDIIsCabinet(FFDIContext, handleOf(stream), &FFDICabInfo) != 0;
+            // A detection that has just checked this very file answered for it already.
+            isCabinet = recallVerifiedCabinet(file, FFDICabInfo) ||
+                        pelmora::FDIIsCabinet(FFDIContext, handleOf(stream), &FFDICabInfo) != 0;
         } catch (...) {
             CloseCabinetContexts();
             throw;
@@ -179,17 +200,26 @@ void TAbCabArchive::ListFollowingCabinets() {
         if (!listed) {
             std::u16string reason = FCabinetFiles.LastOpenFailure();
             return stopAt(cabinet.name,
-                          reason.empty() ? FdiErrorMessage(FErrors.ErrorCode) : reason);
+                          reason.empty() ? FdiErrorMessage(fdiErrors().ErrorCode) : reason);
         }
         for (auto& item : cabinet.items) ItemList().Add(item.release());
         next = cabinet.next;
     }
 }
 
+const CabErrorRecord& TAbCabArchive::fdiErrors() const {
+    return FDecompression ? FDecompression->Errors() : FErrors;
+}
+
 void TAbCabArchive::CloseCabinetContexts() {
-    if (FFDIContext) {
-        FDIContext context = std::exchange(FFDIContext, nullptr);
-        pelmora::FDIDestroy(context);
+    FFDIContext = nullptr;
+    if (FDecompression) {
+        FErrors = FDecompression->Errors();
+        // A context that read this cabinet alone serves the thread's next pack; one that
+        // followed a set is not kept.
+        if (FCabinetFiles.Count() <= 1 && !FHasPrev && !FHasNext)
+            keepDecompressionContext(std::move(FDecompression), FCabPath + FCabName);
+        FDecompression.reset();
     }
     if (FFCIContext) {
         FCIContext context = std::exchange(FFCIContext, nullptr);
@@ -373,7 +403,7 @@ void TAbCabArchive::RunExtractionPass(int32_t Index) {
     } discard{FOutput};
     if (!FFDIContext) {
         // Opened for writing, or its directory could not be read: nothing to extract from.
-        ReportItemFailure(FItemInProgress, ptExtract, ecCabError, FErrors.ErrorCode);
+        ReportItemFailure(FItemInProgress, ptExtract, ecCabError, fdiErrors().ErrorCode);
         return;
     }
     // A member that starts in a later cabinet of the set is read from there.
@@ -386,7 +416,226 @@ void TAbCabArchive::RunExtractionPass(int32_t Index) {
     bool copied = pelmora::FDICopy(FFDIContext, cabinet.data(), FCabPath.data(), 0,
                                    FdiExtractNotify, nullptr, this) != 0;
     NoteDecodedUpTo(Index, copied);
-    if (!copied) ReportItemFailure(FItemInProgress, ptExtract, ecCabError, FErrors.ErrorCode);
+    if (!copied) ReportItemFailure(FItemInProgress, ptExtract, ecCabError, fdiErrors().ErrorCode);
+}
+
+struct TAbCabArchive::BulkPass {
+    explicit BulkPass(const TAbItemSelection& selection) : selected(selection) {}
+    const TAbItemSelection& selected;
+    int32_t end = 0;                         // the opened cabinet's items are [0, end)
+    int32_t next = 0;                        // the first item not looked at yet
+    int32_t offered = 0;                     // members offered in this pass, partial ones included
+    int32_t writing = -1;                    // the item whose member the library is writing
+    std::unique_ptr<CountingStream> output;  // counts what reaches FOutput
+    bool stopped = false;                    // ended on purpose: the items left go one by one
+    bool walkFailed = false;                 // an event raised, which ends the extraction
+};
+
+bool TAbCabArchive::readsInOnePass(const TAbItemSelection& selected) const {
+    if (!FFDIContext || !FSpool.Empty()) return false;
+    // A save on the way (an item with a pending action) could change the list under the pass.
+    for (const TAbArchiveItem* item : ItemList()) {
+        if (item->Action() != aaNone) return false;
+    }
+    // Without the places the library alone knows where each member lies; the member-by-member
+    // way could keep nothing ahead either.
+    if (FPlaces.empty()) return true;
+    // The selected members must come in the order of their data, each folder in one run: a
+    // pass decodes each folder once then. Members listed against that order go one by one,
+    // keeping what is decoded ahead of its turn instead of decoding their folder again.
+    std::vector<bool> left(FFolderCount, false);
+    int32_t folder = -1;
+    uint32_t offset = 0;
+    for (std::size_t i = 0; i < FPlaces.size(); ++i) {
+        const TMemberPlace& place = FPlaces[i];
+        const TAbCabItem* item = GetItem(static_cast<int32_t>(i));
+        if (place.Folder >= kFirstContinuedFolder || item->PartialFile() || !selected(item))
+            continue;
+        if (place.Folder != folder) {
+            if (place.Folder >= left.size() || left[place.Folder]) return false;
+            if (folder >= 0) left[static_cast<std::size_t>(folder)] = true;
+            folder = place.Folder;
+        } else if (place.Offset < offset) {
+            return false;
+        }
+        offset = place.Offset;
+    }
+    return true;
+}
+
+void TAbCabArchive::ExtractSelectedItems(const TAbItemSelection& Selected) {
+    if (!readsInOnePass(Selected)) {
+        TAbArchive::ExtractSelectedItems(Selected);
+        return;
+    }
+    const int32_t total = Count();
+    BulkPass pass(Selected);
+    // The opened cabinet's members come first, those of the set's later cabinets after them.
+    while (pass.end < total && GetItem(pass.end)->CabinetName().empty()) ++pass.end;
+    while (pass.next < pass.end) {
+        if (pass.stopped) {
+            extractOneByOne(pass, pass.end, false);
+        } else {
+            runBulkPass(pass);
+        }
+    }
+    extractOneByOne(pass, total, false);
+    ReportWalkEnd(total);
+}
+
+void TAbCabArchive::extractOneByOne(BulkPass& pass, int32_t end, bool stopAfterSelected) {
+    while (pass.next < end) {
+        const int32_t index = pass.next++;
+        const bool selected = pass.selected(GetItem(index));
+        if (selected) ExtractAt(index, std::u16string());
+        ReportItemLookedAt(index);
+        if (selected && stopAfterSelected) return;
+    }
+}
+
+void TAbCabArchive::runBulkPass(BulkPass& pass) {
+    pass.offered = 0;
+    pass.writing = -1;
+    pass.stopped = false;
+    pass.walkFailed = false;
+    FBulk = &pass;
+    ResetOnExit<BulkPass*> endPass{FBulk, nullptr};
+    // A member the pass did not finish is never put in place: its temporary file goes.
+    struct DiscardUnfinished {
+        BulkPass& pass;
+        std::unique_ptr<PendingOutputFile>& output;
+        ~DiscardUnfinished() {
+            pass.output.reset();
+            output.reset();
+        }
+    } discard{pass, FOutput};
+    CabinetFilesScope scope(FCabinetFiles);
+    FCabinetFiles.SetLastOpenFailure(u"");
+    FDecodedFolder = -1;  // where the library stands is not followed through such a pass
+    bool copied = false;
+    std::exception_ptr failure;
+    try {
+        copied = pelmora::FDICopy(FFDIContext, FCabName.data(), FCabPath.data(), 0, FdiBulkNotify,
+                                  nullptr, this) != 0;
+    } catch (...) {
+        if (pass.walkFailed) throw;
+        failure = std::current_exception();
+    }
+    const int32_t member = std::exchange(pass.writing, -1);
+    pass.output.reset();
+    FOutput.reset();
+    if (copied || pass.stopped) {
+        // A library that offered fewer members than it listed leaves the rest to go one by one.
+        if (pass.next < pass.end) pass.stopped = true;
+        return;
+    }
+    if (member >= 0) {
+        // The member in hand failed, reported as its own pass reports it; the next pass goes
+        // on after it.
+        TAbCabItem* item = GetItem(member);
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (...) {
+                ReportCaughtItemFailure(item);
+            }
+        } else {
+            ReportItemFailure(item, ptExtract, ecCabError, fdiErrors().ErrorCode);
+        }
+        ReportItemLookedAt(member);
+        pass.next = member + 1;
+        return;
+    }
+    // The pass failed outside any member: the cabinet could not be opened or read again. The
+    // next selected item goes alone, as ExtractAt takes it, meets the same and reports it.
+    extractOneByOne(pass, pass.end, true);
+}
+
+CabHandle CABINET_CC TAbCabArchive::FdiBulkNotify(FDINotificationType type,
+                                                  FDINotification* record) {
+    return answerLibrary<CabHandle>(
+        -1, [&] { return static_cast<TAbCabArchive*>(record->pv)->bulkNotify(type, *record); });
+}
+
+CabHandle TAbCabArchive::bulkNotify(FDINotificationType type, const FDINotification& record) {
+    BulkPass& pass = *FBulk;
+    switch (type) {
+        case fdintPARTIAL_FILE:
+        case fdintCOPY_FILE: {
+            const int32_t index = pass.offered++;
+            if (index < pass.next) return 0;  // looked at in an earlier pass
+            // The members of the set's later cabinets (a library may run on into them), or an
+            // offer that does not match the listing: the items left go one by one.
+            const bool partial = type == fdintPARTIAL_FILE;
+            if (index >= pass.end || index != pass.next || !record.psz1 ||
+                GetItem(index)->RawFileName() != record.psz1 ||
+                GetItem(index)->PartialFile() != partial) {
+                pass.stopped = true;
+                return -1;
+            }
+            return offerToBulk(pass, index, partial);
+        }
+        case fdintCLOSE_FILE_INFO:
+            return finishBulkMember(pass, record);
+        case fdintNEXT_CABINET:
+            return nextCabinetAnswer(record);
+        default:
+            return 0;
+    }
+}
+
+CabHandle TAbCabArchive::offerToBulk(BulkPass& pass, int32_t index, bool partial) {
+    TAbCabItem* item = GetItem(index);
+    std::u16string name;
+    const bool taken = pass.selected(item) && raiseWalkEvent(pass.walkFailed, [&] {
+                           return BeginItemExtraction(index, std::u16string(), name);
+                       });
+    if (taken) {
+        FCurrentItem = item;
+        FItemInProgress = item;
+    }
+    // A member that began in an earlier cabinet is not here to write: nothing is, as its own
+    // pass finds.
+    if (taken && !partial) {
+        try {
+            FOutput = std::make_unique<PendingOutputFile>(name);
+            pass.output = std::make_unique<CountingStream>(FOutput->Stream());
+            pass.writing = index;
+            return handleOf(*pass.output);
+        } catch (...) {
+            FOutput.reset();
+            raiseWalkEvent(pass.walkFailed, [&] { ReportCaughtItemFailure(item); });
+        }
+    }
+    raiseWalkEvent(pass.walkFailed, [&] { ReportItemLookedAt(index); });
+    pass.next = index + 1;
+    return 0;
+}
+
+CabHandle TAbCabArchive::finishBulkMember(BulkPass& pass, const FDINotification& record) {
+    const int32_t index = pass.writing;
+    if (index < 0 || !FOutput || !pass.output) return 0;
+    TAbCabItem* item = GetItem(index);
+    // Some FDI implementations announce the end of a member whose data failed half way: only
+    // all of its bytes make it complete. Otherwise the pass fails with the member in hand,
+    // which is reported, and its output dropped.
+    const bool whole = pass.output->Count() == item->UncompressedSize();
+    pass.output.reset();
+    if (!whole) {
+        FOutput.reset();
+        return 0;
+    }
+    pass.writing = -1;
+    try {
+        FOutput->Commit(record.date, record.time, record.attribs);
+        FOutput.reset();
+    } catch (...) {
+        FOutput.reset();
+        raiseWalkEvent(pass.walkFailed, [&] { ReportCaughtItemFailure(item); });
+    }
+    raiseWalkEvent(pass.walkFailed, [&] { ReportItemLookedAt(index); });
+    pass.next = index + 1;
+    return 1;
 }
 
 CabHandle CABINET_CC TAbCabArchive::FdiExtractNotify(FDINotificationType type,
@@ -459,7 +708,7 @@ void TAbCabArchive::ReadMembers(const TAbCabOfferEvent& offer, const TAbCabMembe
                                          FdiReadNotify, nullptr, this) != 0;
     if (copied || pass.stopped) return;
     const std::u16string reason = FCabinetFiles.LastOpenFailure();
-    throw EAbCabException(reason.empty() ? FdiErrorMessage(FErrors.ErrorCode) : reason);
+    throw EAbCabException(reason.empty() ? FdiErrorMessage(fdiErrors().ErrorCode) : reason);
 }
 
 CabHandle CABINET_CC TAbCabArchive::FdiReadNotify(FDINotificationType type,

@@ -1,9 +1,9 @@
 // The cabinet archive: lists and extracts the members of a cabinet file, and builds new
 // cabinets, through the cabinet library. It parses nothing itself: a check pass and a listing
 // pass of the library yield the cabinet's facts and members (those of the set's later cabinets
-// too), and each extracted member is one complete pass of the library over the cabinet where
-// it starts, unless it was decoded ahead of its turn and kept (members listed against the
-// order of their data).
+// too). A bulk extraction reads the members it takes in one pass of the library; a member
+// extracted alone is one complete pass over the cabinet where it starts, unless it was decoded
+// ahead of its turn and kept (members listed against the order of their data).
 #pragma once
 
 #include <cstdint>
@@ -134,6 +134,12 @@ public:
     std::unique_ptr<TAbArchiveItem> NewItem(const std::u16string& FileSpec) override;
 
 protected:
+    // A bulk extraction reads the selected members in one pass of the library over the
+    // cabinet, in stored order, raising each item's events as the library offers its member:
+    // the members of the pack are offered, and the directory read, once instead of once per
+    // member. Members listed against the order of their data, and those that start in later
+    // cabinets of a set, go member by member as ExtractAt takes them.
+    void ExtractSelectedItems(const TAbItemSelection& Selected) override;
     void ExtractItemToFile(int32_t Index, const std::u16string& UseName) override;
     void ExtractItemToStream(int32_t Index, TStream& Stream) override;
     void ReadDirectory() override;
@@ -150,6 +156,8 @@ private:
     // SetBreak naming it.
     void ListFollowingCabinets();
     void CloseCabinetContexts();
+    // The error record of the decompression side.
+    const CabErrorRecord& fdiErrors() const;
     void CreateWriteContext();
     // One FDICopy pass that extracts FItemInProgress (item Index); reports a failed pass.
     void RunExtractionPass(int32_t Index);
@@ -166,6 +174,17 @@ private:
     void NoteDecodedUpTo(int32_t Index, bool passed);
     // Keeps FPlaces only when it matches the listed members one for one.
     void MatchPlacesToItems();
+
+    // A bulk extraction in one pass: whether it suits the selection, one pass from the first
+    // item not looked at yet, and items taken one by one where a pass cannot go on.
+    struct BulkPass;
+    bool readsInOnePass(const TAbItemSelection& selected) const;
+    void runBulkPass(BulkPass& pass);
+    void extractOneByOne(BulkPass& pass, int32_t end, bool stopAfterSelected);
+    static CabHandle CABINET_CC FdiBulkNotify(FDINotificationType type, FDINotification* record);
+    CabHandle bulkNotify(FDINotificationType type, const FDINotification& record);
+    CabHandle offerToBulk(BulkPass& pass, int32_t index, bool partial);
+    CabHandle finishBulkMember(BulkPass& pass, const FDINotification& record);
 
     static CabHandle CABINET_CC FdiListNotify(FDINotificationType type, FDINotification* record);
     static CabHandle CABINET_CC FdiExtractNotify(FDINotificationType type, FDINotification* record);
@@ -190,8 +209,11 @@ private:
     std::string FCabPath;  // narrow folder part with its final separator, or empty
     FCICabInfo FFCICabInfo{};
     FCIContext FFCIContext = nullptr;
-    FDIContext FFDIContext = nullptr;
+    FDIContext FFDIContext = nullptr;  // FDecompression's, while it is open for reading
+    std::unique_ptr<pelmora::TDecompressionContext> FDecompression;
     FDICabInfo FFDICabInfo{};
+    // The library's error record: the writing side's, and the decompression side's once its
+    // context is closed (until then the context's own, fdiErrors()).
     CabErrorRecord FErrors{};
     TAbCabItem* FItemInProgress = nullptr;  // not owned
     TStream* FItemStream = nullptr;         // not owned
@@ -235,6 +257,8 @@ private:
     // counts its bytes, and whether a handler ended the pass.
     struct ReadingPass;
     ReadingPass* FReading = nullptr;
+    // While a bulk extraction's pass runs.
+    BulkPass* FBulk = nullptr;
 
     // The places of the opened cabinet's members in their folders, index for index with the
     // item list; empty when the file table could not be matched to the listing.

@@ -11,12 +11,13 @@
 namespace pelmora::dynlib {
 namespace {
 
-// The cabinet library is the program's own: the installed program keeps it in its private
-// library folder, the build in lib/ beside bin/. Both are looked up beside the executable.
-// The executable's run path names the installed folder as well, but the loader applies it
-// only to calls that come from the executable itself, and a call routed through an
-// interposed dlopen (sanitizers, preloaded tools) or made from a shared library would miss
-// it. Windows likewise looks in the program's folder first.
+// The cabinet library is the program's own: installed and built alike it lies in the private
+// library folder relative to the executable, which is looked up first (the test stand-ins lie
+// in lib/ beside bin/). Found by its full path, it needs no run path in the executable: a run
+// path would be searched in vain for every other library at each start, and the loader
+// applies it only to calls from the executable itself anyway, not to a call routed through an
+// interposed dlopen (sanitizers, preloaded tools). Windows likewise looks in the program's
+// folder first.
 std::vector<std::string> besideProgram(const std::string& name) {
     char path[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);

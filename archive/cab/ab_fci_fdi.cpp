@@ -1,5 +1,6 @@
 #include "archive/cab/ab_fci_fdi.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -37,6 +38,9 @@ Binding& binding() {
     return state;
 }
 
+// Counts the bindings made: a context made by one binding is never handed to another.
+std::atomic<uint64_t> bindingCount{1};
+
 std::string& libraryNameOverride() {
     static std::string name;
     return name;
@@ -67,6 +71,16 @@ std::unordered_set<TStream*> openedStreams;
 // The cabinets of the archive whose library call runs on this thread, if it keeps any.
 thread_local TCabinetFiles* currentCabinetFiles = nullptr;
 
+// This thread's spare decompression context, and the cabinet file its last check found.
+thread_local std::unique_ptr<TDecompressionContext> spareContext;
+struct VerifiedCabinet {
+    bool known = false;
+    uint64_t binding = 0;
+    TFileIdentity file;
+    FDICabInfo info{};
+};
+thread_local VerifiedCabinet lastVerified;
+
 // Runs one library call with its own slot for a kept exception, and raises that exception
 // once the library has returned.
 template <typename Call>
@@ -86,11 +100,12 @@ void keepException() noexcept {
 }
 }  // namespace cabdetail
 
-void TCabinetFiles::Check(const std::u16string& fileName, const TFileStream& stream) {
+TFileIdentity TCabinetFiles::Check(const std::u16string& fileName, const TFileStream& stream) {
     TFileIdentity identity;
     if (!fileIdentityOf(stream, identity)) throw EAbCabinetChanged();
     auto [seen, first] = FSeen.try_emplace(fileName, identity);
     if (!first && !(seen->second == identity)) throw EAbCabinetChanged();
+    return identity;
 }
 
 CabinetFilesScope::CabinetFilesScope(TCabinetFiles& files)
@@ -125,6 +140,9 @@ void LoadCabinetLibrary() {
 void SetCabinetLibraryNameForTesting(const std::string& name) {
     libraryNameOverride() = name;
     binding() = Binding{};
+    bindingCount.fetch_add(1);
+    spareContext.reset();
+    lastVerified = VerifiedCabinet{};
 }
 
 FDIContext FDICreate(FdiAllocFn alloc, FdiFreeFn free, FdiOpenFn open, FdiReadFn read,
@@ -290,30 +308,71 @@ FDIContext createDecompressionContext(CabErrorRecord& errors) {
                               FdiCloseStream, FdiSeekStream, cpuUNKNOWN, &errors);
 }
 
+TDecompressionContext::TDecompressionContext() {
+    FHandle = createDecompressionContext(FErrors);
+    FDestroy = binding().fdiDestroy;
+    FBinding = bindingCount.load();
+}
+
+TDecompressionContext::~TDecompressionContext() {
+    // Straight to the library that made it: destruction frees only memory, through CabFree,
+    // and may run as the thread ends, when the binding's own per-thread state is gone.
+    if (FHandle && FDestroy) FDestroy(FHandle);
+}
+
+std::unique_ptr<TDecompressionContext> takeDecompressionContext(const std::string& cabinet) {
+    LoadCabinetLibrary();
+    std::unique_ptr<TDecompressionContext> context = std::move(spareContext);
+    const bool usable = context && context->FHandle && context->FBinding == bindingCount.load() &&
+                        (cabinet.empty() || context->FCabinet != cabinet);
+    if (usable) return context;
+    context.reset();
+    return std::make_unique<TDecompressionContext>();
+}
+
+void keepDecompressionContext(std::unique_ptr<TDecompressionContext> context,
+                              const std::string& cabinet) {
+    if (!context || !context->FHandle) return;
+    context->FCabinet = cabinet;
+    spareContext = std::move(context);
+}
+
+bool recallVerifiedCabinet(const TFileIdentity& file, FDICabInfo& info) {
+    if (!lastVerified.known || lastVerified.binding != bindingCount.load() ||
+        !(lastVerified.file == file))
+        return false;
+    info = lastVerified.info;
+    return true;
+}
+
 TAbArchiveType VerifyCabinet(TStream& stream) {
-    CabErrorRecord errors{};
-    FDIContext context = createDecompressionContext(errors);
-    if (!context) return TAbArchiveType::atUnknown;
-    struct ContextGuard {
-        FDIContext context;
-        ~ContextGuard() {
-            try {
-                pelmora::FDIDestroy(context);
-            } catch (...) {
-                // Destruction frees only memory; nothing of ours can raise in it.
-            }
-        }
-    } guard{context};
+    TFileIdentity file;
+    auto* fileStream = dynamic_cast<TFileStream*>(&stream);
+    const bool identified = fileStream && fileIdentityOf(*fileStream, file);
+    FDICabInfo info{};
+    if (identified && recallVerifiedCabinet(file, info)) return TAbArchiveType::atCab;
+
+    std::unique_ptr<TDecompressionContext> context = takeDecompressionContext();
+    if (!context->Handle()) return TAbArchiveType::atUnknown;
+    // Only a check: the context reads no cabinet and stays as good a spare as it was.
+    struct GiveBack {
+        std::unique_ptr<TDecompressionContext>& context;
+        std::string cabinet;
+        ~GiveBack() { keepDecompressionContext(std::move(context), cabinet); }
+    } giveBack{context, context->Cabinet()};
     int64_t position = stream.Position();
     // Whether FDIIsCabinet reads from the start of the file or from where the handle stands
     // is left open by the library's contract: the platform's library reads from where it
     // stands. The check is about the whole file, so it always starts at the beginning.
     stream.SetPosition(0);
-    FDICabInfo info{};
-    TAbArchiveType result = pelmora::FDIIsCabinet(context, handleOf(stream), &info)
+    TAbArchiveType result = pelmora::FDIIsCabinet(context->Handle(), handleOf(stream), &info)
                                 ? TAbArchiveType::atCab
                                 : TAbArchiveType::atUnknown;
     stream.SetPosition(position);
+    if (identified) {
+        lastVerified =
+            VerifiedCabinet{result == TAbArchiveType::atCab, bindingCount.load(), file, info};
+    }
     return result;
 }
 

@@ -8,7 +8,9 @@
 // returned.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "archive/cab/ab_file_identity.h"
@@ -66,7 +68,10 @@ class TCabinetFiles {
 public:
     // Records the file under its name at its first opening; later raises EAbCabinetChanged
     // when the file open under that name is another one, or its identity cannot be read.
-    void Check(const std::u16string& fileName, const TFileStream& stream);
+    // Answers the file's identity.
+    TFileIdentity Check(const std::u16string& fileName, const TFileStream& stream);
+    // How many cabinet files have been read.
+    std::size_t Count() const { return FSeen.size(); }
     // Why the last cabinet that could not be opened failed, in words; empty when none failed.
     const std::u16string& LastOpenFailure() const { return FLastOpenFailure; }
     void SetLastOpenFailure(const std::u16string& reason) { FLastOpenFailure = reason; }
@@ -95,6 +100,52 @@ std::u16string cabinetFileName(const std::string& narrowName);
 // A decompression context with the callbacks above, or null.
 FDIContext createDecompressionContext(CabErrorRecord& errors);
 
+// A decompression context together with the error record the library fills for it: the
+// library keeps the record's address for the context's whole life, so the two go together.
+// Destroying it destroys the context, with the library that made it.
+class TDecompressionContext {
+public:
+    TDecompressionContext();
+    ~TDecompressionContext();
+    TDecompressionContext(const TDecompressionContext&) = delete;
+    TDecompressionContext& operator=(const TDecompressionContext&) = delete;
+
+    // Null when the library could not make a context.
+    FDIContext Handle() const { return FHandle; }
+    const CabErrorRecord& Errors() const { return FErrors; }
+    // The one cabinet it has read, as its narrow path; empty when none.
+    const std::string& Cabinet() const { return FCabinet; }
+
+private:
+    friend std::unique_ptr<TDecompressionContext> takeDecompressionContext(const std::string&);
+    friend void keepDecompressionContext(std::unique_ptr<TDecompressionContext>,
+                                         const std::string&);
+    FDIContext FHandle = nullptr;
+    CabErrorRecord FErrors{};
+    CabBool(CABINET_CC* FDestroy)(FDIContext) = nullptr;
+    uint64_t FBinding = 0;  // which binding of the library made it
+    std::string FCabinet;   // the one cabinet it has read (its narrow path), if any
+};
+
+// A context costs about 1 MB of buffers to make, and a run opens one pack after another: each
+// thread keeps the context its last pack used as a spare. The spare is handed out again unless
+// it has read the cabinet named (the narrow path the library opens): the library's decoding
+// position and buffered blocks of a cabinet are only known again by its name, size and
+// directory, which a file rewritten in place may keep. Otherwise a new context is made. Raises
+// EAbNoCabinetDll when the library cannot be loaded; Handle() is null when it refused.
+std::unique_ptr<TDecompressionContext> takeDecompressionContext(const std::string& cabinet = {});
+// Keeps context as this thread's spare, noting the one cabinet it has read (empty: none). Only
+// a context that has read at most that one cabinet, on its own (not part of a set), may be
+// kept; the caller destroys any other.
+void keepDecompressionContext(std::unique_ptr<TDecompressionContext> context,
+                              const std::string& cabinet);
+
+// Whether the file open in stream was found to be a cabinet by VerifyCabinet on this thread
+// the last time one was checked, and is unchanged since (the same file, size and last-write
+// time); then info receives the cabinet's facts. An archive opening the file a detection has
+// just checked need not check it again.
+bool recallVerifiedCabinet(const TFileIdentity& file, FDICabInfo& info);
+
 // The handle the library sees for one of our streams.
 inline CabHandle handleOf(TStream& stream) {
     return reinterpret_cast<CabHandle>(&stream);
@@ -104,7 +155,9 @@ inline TStream* streamOf(CabHandle handle) {
 }
 
 // atCab when the library accepts the stream as a cabinet, else atUnknown. The stream's
-// position is restored. Raises EAbNoCabinetDll when the library cannot be loaded.
+// position is restored. Raises EAbNoCabinetDll when the library cannot be loaded. A file found
+// to be a cabinet is remembered (recallVerifiedCabinet): the same unchanged file is not asked
+// about again.
 TAbArchiveType VerifyCabinet(TStream& stream);
 
 // Runs body, which answers the library on behalf of a callback. An exception it raises is

@@ -1,6 +1,8 @@
 #include "archive/cab/ab_member_places.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace pelmora {
 namespace {
@@ -32,6 +34,54 @@ bool readAt(TStream& stream, int64_t position, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// The file table read in pieces, as far as it is parsed: room for the longest names of every
+// member at once would be megabytes for a table of short ones. The room is not cleared first:
+// a small table touches no more memory than it takes.
+class TableReader {
+public:
+    explicit TableReader(TStream& stream) : FStream(stream) {}
+
+    // The next `count` bytes are in view (fewer at the end of the file).
+    const uint8_t* Ensure(std::size_t count, std::size_t& available) {
+        if (FEnd - FAt < count && !FEnded) {
+            if (FCapacity < count) grow(std::max(count, kPiece));
+            std::memmove(FBytes.get(), FBytes.get() + FAt, FEnd - FAt);
+            FEnd -= FAt;
+            FAt = 0;
+            while (FEnd < FCapacity) {
+                int32_t n =
+                    FStream.Read(FBytes.get() + FEnd, static_cast<int32_t>(FCapacity - FEnd));
+                if (n <= 0) {
+                    FEnded = true;
+                    break;
+                }
+                FEnd += static_cast<std::size_t>(n);
+            }
+        }
+        available = FEnd - FAt;
+        return FBytes.get() + FAt;
+    }
+    void Skip(std::size_t count) { FAt += count; }
+
+private:
+    void grow(std::size_t capacity) {
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
+        if (FEnd > FAt) std::memcpy(bytes.get(), FBytes.get() + FAt, FEnd - FAt);
+        FEnd -= FAt;
+        FAt = 0;
+        FBytes = std::move(bytes);
+        FCapacity = capacity;
+    }
+
+    static constexpr std::size_t kPiece = 65536;
+    TStream& FStream;
+    std::unique_ptr<uint8_t[]> FBytes;
+    std::size_t FCapacity = 0;
+    std::size_t FAt = 0;
+    std::size_t FEnd = 0;
+    bool FEnded = false;
+};
+
 }  // namespace
 
 std::vector<TMemberPlace> readMemberPlaces(TStream& stream) {
@@ -40,23 +90,24 @@ std::vector<TMemberPlace> readMemberPlaces(TStream& stream) {
     if (!std::equal(header.begin(), header.begin() + 4, "MSCF")) return {};
     uint32_t tableOffset = little32(&header[16]);
     uint16_t count = little16(&header[28]);
-    std::vector<uint8_t> table(count * (kFileEntrySize + kLongestName + 1));
-    if (!readAt(stream, tableOffset, table)) return {};
+    if (stream.Seek(tableOffset, TSeekOrigin::soBeginning) != tableOffset) return {};
+    TableReader table(stream);
 
     std::vector<TMemberPlace> places;
     places.reserve(count);
-    std::size_t at = 0;
     for (uint16_t i = 0; i < count; ++i) {
-        if (table.size() - at < kFileEntrySize + 1) return {};
+        std::size_t available = 0;
+        const uint8_t* entry = table.Ensure(kFileEntrySize + kLongestName + 1, available);
+        if (available < kFileEntrySize + 1) return {};
         TMemberPlace place;
-        place.Size = little32(&table[at]);
-        place.Offset = little32(&table[at + 4]);
-        place.Folder = little16(&table[at + 8]);
-        at += kFileEntrySize;
-        auto end = std::find(table.begin() + static_cast<std::ptrdiff_t>(at), table.end(), 0);
-        if (end == table.end()) return {};
-        place.RawName.assign(table.begin() + static_cast<std::ptrdiff_t>(at), end);
-        at = static_cast<std::size_t>(end - table.begin()) + 1;
+        place.Size = little32(entry);
+        place.Offset = little32(entry + 4);
+        place.Folder = little16(entry + 8);
+        const uint8_t* name = entry + kFileEntrySize;
+        const uint8_t* end = std::find(name, entry + available, 0);
+        if (end == entry + available) return {};
+        place.RawName.assign(name, end);
+        table.Skip(static_cast<std::size_t>(end - entry) + 1);
         places.push_back(std::move(place));
     }
     return places;

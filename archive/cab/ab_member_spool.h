@@ -21,6 +21,7 @@ public:
     void End(bool complete);
 
     bool Holds(int32_t index) const { return FKept.count(index) != 0; }
+    bool Empty() const { return FKept.empty(); }
     // Bytes written so far for the member begun last.
     int64_t CurrentSize() const { return FCurrent < 0 ? 0 : FFile->Position() - FCurrentStart; }
     // Bytes of the members kept now.

@@ -1,6 +1,7 @@
 #include "archive/cab/ab_output_file.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <random>
 
@@ -120,6 +121,24 @@ void PendingOutputFile::Commit() {
 
 void PendingOutputFile::putInPlace(uint16_t attributes) {
     int32_t reason = 0;
+    // A complete file without a name whose target is free takes the target's name at once:
+    // the link fails when the name is taken (by an older file, a link, or a file that arrived
+    // meanwhile), and the file then replaces it by way of a temporary name as below. A
+    // read-only file goes that way too, so that it appears with its attributes.
+    constexpr uint16_t kReadOnly = 0x01;
+    if (Unnamed() && !(attributes & kReadOnly) &&
+        outputfile::linkUnnamed(*FStream, FTarget, reason)) {
+        FDone = true;
+        if (!FStream->Close()) {
+            // The system could not keep all of it: the new file goes again, nothing older
+            // was there.
+            const int32_t error = errno;
+            outputfile::removeFile(FTarget);
+            throw EFCreateError(FTarget, error);
+        }
+        outputfile::applyAttributes(FTarget, attributes);
+        return;
+    }
     if (Unnamed() && !nameTheUnnamedFile(reason)) {
         Discard();
         throw EFCreateError(FTarget, reason);

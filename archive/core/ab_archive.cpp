@@ -208,13 +208,25 @@ void TAbArchive::walkItemsWithProgress(Select select, Act act) {
     // A save on the way may drop items, so the index is checked against the live count.
     for (int32_t index = 0; index < total && index < Count(); ++index) {
         if (select(FItemList->Get(index))) act(index);
-        bool abort = false;
-        ReportArchiveProgress(Percentage(index + 1, Count()), abort);
-        if (abort) throw EAbUserAbort();
+        ReportItemLookedAt(index);
     }
-    if (total == 0) return;
+    ReportWalkEnd(total);
+}
+
+void TAbArchive::ReportItemLookedAt(int32_t Index) {
+    bool abort = false;
+    ReportArchiveProgress(Percentage(Index + 1, Count()), abort);
+    if (abort) throw EAbUserAbort();
+}
+
+void TAbArchive::ReportWalkEnd(int32_t Total) {
+    if (Total == 0) return;
     bool ignored = false;
     ReportArchiveProgress(100, ignored);
+}
+
+void TAbArchive::ExtractSelectedItems(const TAbItemSelection& Selected) {
+    walkItemsWithProgress(Selected, [this](int32_t index) { ExtractAt(index, std::u16string()); });
 }
 
 void TAbArchive::ExtractFiles(std::u16string_view FileMask) {
@@ -228,14 +240,14 @@ void TAbArchive::ExtractFilesEx(std::u16string_view FileMask, std::u16string_vie
                (FExtractOptions.Contains(eoCreateDirs) || !item->IsDirectory());
     };
     ensureRoomFor(*FItemList, FBaseDirectory, selected);
-    walkItemsWithProgress(selected, [this](int32_t index) { ExtractAt(index, std::u16string()); });
+    ExtractSelectedItems(selected);
 }
 
 void TAbArchive::ExtractTaggedItems() {
     EnsureValid();
     const auto selected = [](const TAbArchiveItem* item) { return item->Tagged(); };
     ensureRoomFor(*FItemList, FBaseDirectory, selected);
-    walkItemsWithProgress(selected, [this](int32_t index) { ExtractAt(index, std::u16string()); });
+    ExtractSelectedItems(selected);
 }
 
 void TAbArchive::TestTaggedItems() {
@@ -252,28 +264,32 @@ void TAbArchive::reportCaughtFailure(TAbArchiveItem* Item, TAbProcessType Proces
     ReportItemFailure(Item, ProcessType, failure.ErrorClass, failure.ErrorCode);
 }
 
-void TAbArchive::ExtractAt(int32_t Index, const std::u16string& NewName) {
+bool TAbArchive::BeginItemExtraction(int32_t Index, const std::u16string& NewName,
+                                     std::u16string& Name) {
     EnsureValid();
     SaveIfPending(FItemList->Get(Index));
     TAbArchiveItem* item = FItemList->Get(Index);
     bool confirm = true;
     ConfirmProcessItem(item, ptExtract, confirm);
-    if (!confirm) return;
-    std::u16string name;
+    if (!confirm) return false;
     try {
-        if (!ResolveOutputName(item, NewName, name)) return;
+        return ResolveOutputName(item, NewName, Name);
     } catch (const EAbUnsafeStoredName&) {
         // A stored name this platform cannot or must not write refuses its own member, not
         // the whole extraction; the others do not depend on it.
         reportCaughtFailure(item, ptExtract);
-        return;
     } catch (const EAbLinkInStoredPath&) {
         reportCaughtFailure(item, ptExtract);
-        return;
     } catch (const EInvalidNameChars&) {
         reportCaughtFailure(item, ptExtract);
-        return;
     }
+    return false;
+}
+
+void TAbArchive::ExtractAt(int32_t Index, const std::u16string& NewName) {
+    std::u16string name;
+    if (!BeginItemExtraction(Index, NewName, name)) return;
+    TAbArchiveItem* item = FItemList->Get(Index);
     FCurrentItem = item;
     try {
         ExtractItemToFile(Index, name);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -189,6 +190,26 @@ protected:
     virtual int64_t ReadSpanningThreshold() const { return FSpanningThreshold; }
     virtual bool ReadSupportsEmptyFolders() const { return false; }
     virtual void WriteSpanningThreshold(int64_t value) { FSpanningThreshold = value; }
+
+    // Which items a bulk extraction takes.
+    using TAbItemSelection = std::function<bool(const TAbArchiveItem*)>;
+    // The walk of a bulk extraction (ExtractFilesEx, ExtractTaggedItems): every item in index
+    // order, each selected one extracted as ExtractAt does it, and after each item the share
+    // of items looked at reported (EAbUserAbort when the answer is Abort), then 100 once
+    // more. A format that reads many members in one go overrides it, keeping these events,
+    // in this order, for every item.
+    virtual void ExtractSelectedItems(const TAbItemSelection& Selected);
+    // ExtractAt's part before the format writes the member: the confirmation, the output name
+    // (its folders made, the overwrite question asked). False when the item is skipped, or
+    // refused alone (its failure reported then); what it raises ends the whole extraction.
+    bool BeginItemExtraction(int32_t Index, const std::u16string& NewName, std::u16string& Name);
+    // Reports the exception being handled as Item's failure to extract.
+    void ReportCaughtItemFailure(TAbArchiveItem* Item) { reportCaughtFailure(Item, ptExtract); }
+    // The archive progress after item Index was looked at; raises EAbUserAbort when the
+    // handler answers Abort.
+    void ReportItemLookedAt(int32_t Index);
+    // The closing report of a walk over Total items: 100, its answer ignored (none for 0).
+    void ReportWalkEnd(int32_t Total);
 
     // Raises EAbNoArchive when the status is invalid.
     void EnsureValid() const;

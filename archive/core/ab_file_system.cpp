@@ -63,8 +63,11 @@ bool QueryFileAttributes(std::u16string_view FileName, TFileAttributeInfo& Info)
 }
 
 int64_t QueryFileSize(std::u16string_view FileName) {
-    TFileAttributeInfo info;
-    return QueryFileAttributes(FileName, info) ? info.Size : -1;
+    // The size alone: the last-write time's conversion to local time, which QueryFileAttributes
+    // makes, reads the time zone, and every pack opened asks for its size.
+    platform::EntryData data;
+    if (FileName.empty() || !platform::readEntryData(FileName, data)) return -1;
+    return data.size;
 }
 
 int32_t DosAttributesToUnixMode(int32_t Attr) {

@@ -1,6 +1,7 @@
 #include "cabinet_source.h"
 
 #include <cstring>
+#include <utility>
 
 namespace cabinet {
 
@@ -33,48 +34,83 @@ int errorFor(ParseStatus status) {
 
 }  // namespace
 
+void CabDirectory::release(const Allocator& alloc) {
+    alloc.deallocate(bytes);
+    alloc.deallocate(folders);
+    alloc.deallocate(files);
+    *this = CabDirectory{};
+}
+
 void CabinetSource::attach(const Allocator* alloc, const FdiIo* io, uint8_t* readBuffer,
-                           uint32_t size) {
+                           uint32_t size, KeptDirectory* kept) {
     alloc_ = alloc;
     io_ = io;
     buffer_ = readBuffer;
     bufferSize_ = size;
+    kept_ = kept;
 }
 
 int CabinetSource::open(const char* path) {
     close();
     handle_ = io_->open(const_cast<char*>(path), CAB_O_RDONLY | CAB_O_BINARY, CAB_S_IREAD);
     if (handle_ == kNoHandle) return FDIERROR_CABINET_NOT_FOUND;
-    int error = readDirectory();
-    if (error != FDIERROR_NONE) {
-        close();
-        bufferFill_ = 0;
-        return error;
+    copyName(path_, path, sizeof path_);
+    if (!takeKeptDirectory(path)) {
+        int error = readDirectory();
+        if (error != FDIERROR_NONE) {
+            close();
+            bufferFill_ = 0;
+            return error;
+        }
+        computeIdentity(path);
     }
-    computeIdentity(path);
     // The buffered blocks stay good for the same, unchanged cabinet opened again: a pass that
     // resumes inside a folder need not read them twice.
-    if (identity_ != bufferIdentity_) bufferFill_ = 0;
+    if (dir_.identity != bufferIdentity_) bufferFill_ = 0;
     return FDIERROR_NONE;
+}
+
+bool CabinetSource::takeKeptDirectory(const char* path) {
+    CabDirectory& kept = kept_ ? kept_->directory : dir_;
+    if (!kept_ || !kept.bytes || std::strcmp(kept_->path, path) != 0) return false;
+    // The same name is not yet the same cabinet: its leading bytes, as far as the directory
+    // reaches, and its size must be those kept. One read and a comparison, no parse.
+    uint8_t* fresh = static_cast<uint8_t*>(alloc_->allocate(kept.end));
+    if (!fresh) return false;
+    filePosition_ = kUnknownPosition;
+    bool same = io_->seek(handle_, 0, kSeekSet) == 0 &&
+                io_->read(handle_, fresh, static_cast<uint32_t>(kept.end)) == kept.end &&
+                std::memcmp(fresh, kept.bytes, kept.end) == 0 &&
+                io_->seek(handle_, 0, kSeekEnd) == kept_->fileSize;
+    alloc_->deallocate(fresh);
+    if (!same) {
+        kept.release(*alloc_);
+        return false;
+    }
+    dir_ = std::exchange(kept, CabDirectory{});
+    fileSize_ = kept_->fileSize;
+    return true;
+}
+
+void CabinetSource::keepDirectory() {
+    // A directory far larger than any real cabinet's is not held on to between passes.
+    constexpr size_t kLargestKept = size_t{4} << 20;
+    if (!kept_ || dir_.identity == 0 || !dir_.bytes || dir_.end > kLargestKept) return;
+    kept_->directory.release(*alloc_);
+    copyName(kept_->path, path_, sizeof kept_->path);
+    kept_->fileSize = fileSize_;
+    kept_->directory = std::exchange(dir_, CabDirectory{});
 }
 
 void CabinetSource::close() {
     if (handle_ != kNoHandle) {
         io_->close(handle_);
-        bufferIdentity_ = identity_;
+        bufferIdentity_ = dir_.identity;
+        keepDirectory();
     }
     handle_ = kNoHandle;
-    identity_ = 0;
-    if (alloc_) {
-        alloc_->deallocate(directory_);
-        alloc_->deallocate(folders_);
-        alloc_->deallocate(files_);
-    }
-    directory_ = nullptr;
-    folders_ = nullptr;
-    files_ = nullptr;
-    directorySize_ = 0;
-    header_ = CabHeader{};
+    if (alloc_) dir_.release(*alloc_);
+    dir_ = CabDirectory{};
 }
 
 // Reads the leading bytes of the file, more each time, until the whole directory is in memory.
@@ -82,17 +118,16 @@ int CabinetSource::readDirectory() {
     filePosition_ = kUnknownPosition;
     size_t want = kFirstDirectoryRead;
     for (;;) {
-        alloc_->deallocate(directory_);
-        directory_ = static_cast<uint8_t*>(alloc_->allocate(want));
-        directorySize_ = 0;
-        if (!directory_) return FDIERROR_ALLOC_FAIL;
+        alloc_->deallocate(dir_.bytes);
+        dir_.bytes = static_cast<uint8_t*>(alloc_->allocate(want));
+        dir_.size = 0;
+        if (!dir_.bytes) return FDIERROR_ALLOC_FAIL;
         if (io_->seek(handle_, 0, kSeekSet) != 0) return FDIERROR_CORRUPT_CABINET;
-        uint32_t got = io_->read(handle_, directory_, static_cast<uint32_t>(want));
+        uint32_t got = io_->read(handle_, dir_.bytes, static_cast<uint32_t>(want));
         if (got == UINT32_MAX || got > want) return FDIERROR_CORRUPT_CABINET;
-        directorySize_ = got;
-        size_t end = 0;
-        ParseStatus status = measureCabDirectory(directory_, got, end);
-        if (status == ParseStatus::ok) return parseDirectory(end);
+        dir_.size = got;
+        ParseStatus status = measureCabDirectory(dir_.bytes, got, dir_.end);
+        if (status == ParseStatus::ok) return parseDirectory();
         if (status != ParseStatus::truncated) return errorFor(status);
         if (got < kCabHeaderSize) {
             return got >= 4 ? FDIERROR_CORRUPT_CABINET : FDIERROR_NOT_A_CABINET;
@@ -102,40 +137,40 @@ int CabinetSource::readDirectory() {
     }
 }
 
-int CabinetSource::parseDirectory(size_t directoryEnd) {
-    directoryEnd_ = directoryEnd;
-    if (auto s = parseCabHeader(directory_, directorySize_, header_); s != ParseStatus::ok)
+int CabinetSource::parseDirectory() {
+    CabHeader& header = dir_.header;
+    if (auto s = parseCabHeader(dir_.bytes, dir_.size, header); s != ParseStatus::ok)
         return errorFor(s);
-    if (header_.folderCount > 0) {
-        folders_ =
-            static_cast<CabFolder*>(alloc_->allocate(sizeof(CabFolder) * header_.folderCount));
-        if (!folders_) return FDIERROR_ALLOC_FAIL;
+    if (header.folderCount > 0) {
+        dir_.folders =
+            static_cast<CabFolder*>(alloc_->allocate(sizeof(CabFolder) * header.folderCount));
+        if (!dir_.folders) return FDIERROR_ALLOC_FAIL;
     }
-    for (unsigned i = 0; i < header_.folderCount; ++i) {
-        folders_[i] = CabFolder{};
-        if (auto s = parseCabFolder(directory_, directorySize_, header_, i, folders_[i]);
+    for (unsigned i = 0; i < header.folderCount; ++i) {
+        dir_.folders[i] = CabFolder{};
+        if (auto s = parseCabFolder(dir_.bytes, dir_.size, header, i, dir_.folders[i]);
             s != ParseStatus::ok)
             return errorFor(s);
     }
-    if (header_.fileCount > 0) {
-        files_ = static_cast<CabFile*>(alloc_->allocate(sizeof(CabFile) * header_.fileCount));
-        if (!files_) return FDIERROR_ALLOC_FAIL;
+    if (header.fileCount > 0) {
+        dir_.files = static_cast<CabFile*>(alloc_->allocate(sizeof(CabFile) * header.fileCount));
+        if (!dir_.files) return FDIERROR_ALLOC_FAIL;
     }
-    size_t offset = header_.filesStart();
-    continuesFromPrev_ = continuesToNext_ = false;
-    for (unsigned i = 0; i < header_.fileCount; ++i) {
-        files_[i] = CabFile{};
-        if (auto s = parseCabFile(directory_, directorySize_, offset, files_[i], offset);
+    size_t offset = header.filesStart();
+    bool fromPrev = false, toNext = false;
+    for (unsigned i = 0; i < header.fileCount; ++i) {
+        dir_.files[i] = CabFile{};
+        if (auto s = parseCabFile(dir_.bytes, dir_.size, offset, dir_.files[i], offset);
             s != ParseStatus::ok)
             return errorFor(s);
-        uint16_t folder = files_[i].folder;
+        uint16_t folder = dir_.files[i].folder;
         if (folder == kFolderContinuedFromPrev || folder == kFolderContinuedPrevAndNext)
-            continuesFromPrev_ = true;
+            fromPrev = true;
         if (folder == kFolderContinuedToNext || folder == kFolderContinuedPrevAndNext)
-            continuesToNext_ = true;
+            toNext = true;
     }
-    continuesFromPrev_ = continuesFromPrev_ && header_.hasPrev() && header_.folderCount > 0;
-    continuesToNext_ = continuesToNext_ && header_.hasNext() && header_.folderCount > 0;
+    dir_.continuesFromPrev = fromPrev && header.hasPrev() && header.folderCount > 0;
+    dir_.continuesToNext = toNext && header.hasNext() && header.folderCount > 0;
     return FDIERROR_NONE;
 }
 
@@ -144,8 +179,9 @@ void CabinetSource::computeIdentity(const char* path) {
     hash = fnv1a(hash, path, std::strlen(path) + 1);
     int32_t size = io_->seek(handle_, 0, kSeekEnd);
     filePosition_ = kUnknownPosition;
+    fileSize_ = size;
     hash = fnv1a(hash, &size, sizeof size);
-    identity_ = fnv1a(hash, directory_, directoryEnd_);
+    dir_.identity = fnv1a(hash, dir_.bytes, dir_.end);
 }
 
 const uint8_t* CabinetSource::view(uint64_t offset, uint32_t size) {

@@ -10,6 +10,32 @@
 
 namespace cabinet {
 
+// A cabinet's directory as read and parsed: its leading bytes, the header, folder and file
+// records (their names point into the bytes), and the cabinet's fingerprint.
+struct CabDirectory {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;  // bytes read into the block
+    size_t end = 0;   // where the directory ends in them
+    CabHeader header{};
+    CabFolder* folders = nullptr;
+    CabFile* files = nullptr;
+    uint64_t identity = 0;
+    bool continuesFromPrev = false;
+    bool continuesToNext = false;
+
+    void release(const Allocator& alloc);
+};
+
+// The directory of the cabinet a context closed last, with the name and size it was opened
+// by: the passes over one cabinet (a listing, then an extraction) open it again by the same
+// name, and when its leading bytes and size are those kept, nothing is parsed or fingerprinted
+// again.
+struct KeptDirectory {
+    char path[2 * kCabMaxName] = {};
+    int32_t fileSize = -1;
+    CabDirectory directory;
+};
+
 class CabinetSource {
 public:
     CabinetSource() = default;
@@ -18,8 +44,10 @@ public:
     ~CabinetSource() { close(); }
 
     // The source reads through `io`, takes memory from `alloc`, and buffers data-block reads in
-    // `readBuffer` (owned by the caller, kept for the source's lifetime).
-    void attach(const Allocator* alloc, const FdiIo* io, uint8_t* readBuffer, uint32_t size);
+    // `readBuffer` (owned by the caller, kept for the source's lifetime). A directory it closes
+    // goes to `kept` (shared by the sources of a context), and one kept is taken back from it.
+    void attach(const Allocator* alloc, const FdiIo* io, uint8_t* readBuffer, uint32_t size,
+                KeptDirectory* kept);
 
     // Opens the file and reads its directory. Answers an FDIERROR value (FDIERROR_NONE on
     // success); on failure nothing stays open.
@@ -27,18 +55,18 @@ public:
     void close();
     bool isOpen() const { return handle_ != kNoHandle; }
 
-    const CabHeader& header() const { return header_; }
-    const CabFolder& folder(unsigned index) const { return folders_[index]; }
-    const CabFile& file(unsigned index) const { return files_[index]; }
+    const CabHeader& header() const { return dir_.header; }
+    const CabFolder& folder(unsigned index) const { return dir_.folders[index]; }
+    const CabFile& file(unsigned index) const { return dir_.files[index]; }
 
     // A fingerprint of the file's name, size and directory: equal fingerprints on two openings
     // mean the same cabinet, unchanged as far as its directory shows.
-    uint64_t identity() const { return identity_; }
+    uint64_t identity() const { return dir_.identity; }
 
     // Whether the first folder carries on a folder of the previous cabinet, and whether the last
     // folder goes on in the next one.
-    bool continuesFromPrev() const { return continuesFromPrev_; }
-    bool continuesToNext() const { return continuesToNext_; }
+    bool continuesFromPrev() const { return dir_.continuesFromPrev; }
+    bool continuesToNext() const { return dir_.continuesToNext; }
 
     // `size` bytes at `offset` of the file, valid until the next view(); null when the file
     // ends before them or the read fails. `size` may not exceed the read buffer.
@@ -46,11 +74,17 @@ public:
 
 private:
     int readDirectory();
-    int parseDirectory(size_t directoryEnd);
+    int parseDirectory();
     void computeIdentity(const char* path);
+    // Takes the kept directory when the file open now is that cabinet, unchanged.
+    bool takeKeptDirectory(const char* path);
+    void keepDirectory();
 
     const Allocator* alloc_ = nullptr;
     const FdiIo* io_ = nullptr;
+    KeptDirectory* kept_ = nullptr;
+    char path_[2 * kCabMaxName] = {};  // the name the open cabinet was opened by
+    int32_t fileSize_ = -1;
     uint8_t* buffer_ = nullptr;
     uint32_t bufferSize_ = 0;
     uint64_t bufferOffset_ = 0;
@@ -60,15 +94,7 @@ private:
     uint64_t filePosition_ = kUnknownPosition;  // where the handle stands, when known
 
     CabHandle handle_ = kNoHandle;
-    uint8_t* directory_ = nullptr;
-    size_t directorySize_ = 0;
-    size_t directoryEnd_ = 0;
-    CabHeader header_{};
-    CabFolder* folders_ = nullptr;
-    CabFile* files_ = nullptr;
-    uint64_t identity_ = 0;
-    bool continuesFromPrev_ = false;
-    bool continuesToNext_ = false;
+    CabDirectory dir_;
 };
 
 }  // namespace cabinet

@@ -17,6 +17,7 @@ void releaseContext(FdiContextData* context) {
     Allocator alloc = context->alloc;
     destroyDecoder(alloc, context->decoder);
     for (CabinetSource& source : context->sources) source.close();
+    context->keptDirectory.directory.release(alloc);
     for (uint8_t* buffer : context->readBuffers) alloc.deallocate(buffer);
     alloc.deallocate(context->blockIn);
     alloc.deallocate(context->blockOut);
@@ -62,7 +63,7 @@ CABINET_API FDIContext CABINET_CC FDICreate(FdiAllocFn alloc, FdiFreeFn free, Fd
             static_cast<uint8_t*>(allocator.allocate(cabinet::kReadBufferSize));
         ok = ok && context->readBuffers[i];
         context->sources[i].attach(&context->alloc, &context->io, context->readBuffers[i],
-                                   cabinet::kReadBufferSize);
+                                   cabinet::kReadBufferSize, &context->keptDirectory);
     }
     context->blockIn = static_cast<uint8_t*>(allocator.allocate(cabinet::kMaxBlockInput));
     context->blockOut = static_cast<uint8_t*>(allocator.allocate(cabinet::kMaxBlockOutput));

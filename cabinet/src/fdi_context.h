@@ -52,6 +52,7 @@ struct FdiContextData {
     // The cabinet FDICopy was called for, the later cabinet a member led into, and the slot
     // where a next cabinet is checked before it replaces the later one.
     CabinetSource sources[3];
+    KeptDirectory keptDirectory;  // the directory of the cabinet closed last
 
     BlockDecoder* decoder = nullptr;
     uint16_t decoderCompression = 0;

@@ -462,4 +462,35 @@ TEST_F(FdiResumeTest, AnEarlierMemberOrAChangedCabinetIsDecodedAfresh) {
     EXPECT_EQ(h.outputs[members[4].storedName], other[4].bytes());
 }
 
+// The directory of the cabinet read last is kept between passes, and taken again only for the
+// same cabinet: a file of the same name and size whose directory differs (here a member of
+// another name of the same length) is read afresh, and so is one of another size.
+TEST_F(FdiResumeTest, AKeptDirectoryServesOnlyTheSameCabinet) {
+    const auto passNames = [&] {
+        EXPECT_TRUE(h.copy("many.cab"));
+        std::vector<std::string> names;
+        for (const auto& event : h.events)
+            if (event.type == fdintCOPY_FILE) names.push_back(event.psz1);
+        return names;
+    };
+    ASSERT_EQ(passNames().front(), members[0].storedName);
+    ASSERT_EQ(passNames().front(), members[0].storedName);  // from the kept directory
+
+    std::vector<testsupport::CabMember> renamed = members;
+    renamed[0].storedName = "MEMBER0.bin";
+    ScratchFolder otherTemp;
+    auto path = testsupport::makeCabinet(otherTemp.path() / "many.cab", renamed,
+                                         testsupport::CabMaker::GcabMszip);
+    std::vector<uint8_t> bytes = testsupport::readBytes(path.string());
+    ASSERT_EQ(bytes.size(), h.files["many.cab"].size());
+    h.files["many.cab"] = bytes;
+    EXPECT_EQ(passNames().front(), "MEMBER0.bin");
+
+    renamed[0].storedName = "MEMBER0.binary";
+    path = testsupport::makeCabinet(otherTemp.path() / "many.cab", renamed,
+                                    testsupport::CabMaker::GcabMszip);
+    h.files["many.cab"] = testsupport::readBytes(path.string());
+    EXPECT_EQ(passNames().front(), "MEMBER0.binary");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "support/cabinet_maker.h"
+#include "support/file_table_order.h"
 #include "support/files.h"
 #include "support/pack_fixture.h"
 #include "support/scratch_folder.h"
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 using clitest::runExtract;
 using testsupport::filesUnder;
 using testsupport::makeCabinet;
+using testsupport::readBytes;
 using testsupport::readFile;
 using testsupport::ScratchFolder;
 using testsupport::writeFile;
@@ -108,6 +110,50 @@ TEST(ThemeAware, ListingsStartWithTheThemeName) {
     EXPECT_TRUE(result.out.starts_with("Autumn.themepack: Осень\n")) << result.out;
     EXPECT_NE(result.out.find("\nPlain.themepack: Plain\n"), std::string::npos) << result.out;
 }
+
+// The theme file is read wherever it lies among the members: listed first but stored after
+// the pictures (their data decoded on the way is not kept anywhere), or longer than a theme
+// file can be (its first megabyte names the theme).
+struct ThemePlaceCase {
+    const char* name;
+    std::string theme;
+    std::vector<int> listing;  // stored index of each listed member; empty: as stored
+};
+
+void PrintTo(const ThemePlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ListingThemePlace : public ::testing::TestWithParam<ThemePlaceCase> {};
+
+TEST_P(ListingThemePlace, NamesTheTheme) {
+    const auto& c = GetParam();
+    ScratchFolder scratch;
+    std::string picture(300000, '\0');
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7 % 251);
+    const fs::path pack =
+        makeCabinet(scratch / "Late.themepack", {{"DesktopBackground/a.jpg", picture},
+                                                 {"DesktopBackground/b.jpg", picture},
+                                                 {"Late.theme", c.theme}});
+    if (!c.listing.empty())
+        writeFile(pack, testsupport::reorderFileTable(readBytes(pack), c.listing));
+
+    const auto result = runExtract({"-l", "Late.themepack"}, scratch.path());
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Late.themepack: Autumn Leaves\n")) << result.out;
+    EXPECT_EQ(filesUnder(scratch.path()), std::vector<std::string>{"Late.themepack"});
+}
+
+const std::string kNamedTheme = "[Theme]\r\nDisplayName=Autumn Leaves\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ListingThemePlace,
+    ::testing::Values(ThemePlaceCase{"ListedFirstStoredLast", kNamedTheme, {2, 0, 1}},
+                      ThemePlaceCase{"LongerThanAThemeFile",
+                                     kNamedTheme + "; " + std::string(3 << 20, 'x') + "\r\n",
+                                     {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A theme's name is the pack's text: control characters in it are shown escaped, never sent
 // to the terminal.

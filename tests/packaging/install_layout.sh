@@ -56,14 +56,21 @@ for program in "${programs[@]}"; do expected+=("bin/$program"); done
 for path in "${expected[@]}"; do
   [ -e "$root/$path" ] || fail "not installed: $path"
 done
-
 # The library is the programs' own: nothing of it anywhere else, least of all on the system's
 # library path.
 stray=$(find "$stage/root" -name 'libcabinet*' ! -path "$root/$libdir/pelmora/*")
 [ -z "$stray" ] || fail "libcabinet installed outside $libdir/pelmora: $stray"
+# cabtool links the library and finds it through its run path; the programs that load it at
+# run time find it from where they stand and carry no run path, which would be searched in
+# vain for every other library at each start.
+runpath_of() { readelf -d "$root/bin/$1" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p'; }
 for program in "${programs[@]}"; do
-  runpath=$(readelf -d "$root/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-  [ "$runpath" = "\$ORIGIN/../$libdir/pelmora" ] || fail "$program: run path '$runpath'"
+  runpath=$(runpath_of "$program")
+  if [ "$program" = cabtool ]; then
+    [ "$runpath" = "\$ORIGIN/../$libdir/pelmora" ] || fail "cabtool: run path '$runpath'"
+  else
+    [ -z "$runpath" ] || fail "$program: run path '$runpath'"
+  fi
 done
 
 if [ -n "$gui" ]; then

@@ -202,6 +202,32 @@ TEST_F(CabArchiveTest, ReadOnlyMemberYieldsAReadOnlyFileThatASecondRunReplaces) 
     EXPECT_EQ(entriesIn(out), 1u);
 }
 
+// A thread hands its last pack's decompression context to its next pack, but never to the
+// same cabinet again: a pack rewritten in place with the same name, size and directory (a
+// picture swapped for another of its size) must give its new bytes, not those decoded or read
+// ahead for the old ones.
+TEST_F(CabArchiveTest, APackRewrittenInPlaceGivesItsNewBytesToTheNextArchive) {
+    const std::time_t when = localTime(2021, 3, 4, 5, 6, 8);
+    fs::path cabinet = folder.path() / "Same.themepack";
+    auto extractedAfterWriting = [&](char fill) {
+        makeCabinet(cabinet, {{"pic.jpg", std::string(3000, fill), when}}, CabMaker::GcabStored);
+        OpenCabinet open(cabinet);
+        open.archive.Load();
+        open.archive.SetBaseDirectory(u16(out));
+        open.archive.ExtractFiles(u"*.jpg");
+        EXPECT_TRUE(open.failures.empty());
+        return readBytes(out / "pic.jpg");
+    };
+    ASSERT_EQ(extractedAfterWriting('a'), std::vector<uint8_t>(3000, 'a'));
+    const std::vector<uint8_t> first = readBytes(cabinet);
+    EXPECT_EQ(extractedAfterWriting('b'), std::vector<uint8_t>(3000, 'b'));
+    // The case holds only if the two packs differ in their data alone.
+    const std::vector<uint8_t> second = readBytes(cabinet);
+    ASSERT_EQ(first.size(), second.size());
+    const auto differ = std::mismatch(first.begin(), first.end(), second.begin()).first;
+    EXPECT_GT(differ - first.begin(), static_cast<std::ptrdiff_t>(second.size()) - 3000 - 8);
+}
+
 TEST_F(CabArchiveTest, DamagedMemberLeavesTheOlderFileAndNoPartialOne) {
     PELMORA_NEEDS_PEER_TOOLS(peerToolOf(CabMaker::GcabMszip));
     std::string big(200000, '\0');
@@ -1089,6 +1115,146 @@ TEST(OutOfOrderDamageTest, FailsTheSameMembersAsTheInOrderPack) {
 }  // namespace
 
 namespace {
+
+// A bulk extraction reads the pack in one pass and raises each item's events as its member
+// comes by: the same events, in the same order, with the same outcome, as one pass per member
+// gives. Three members of 40,000 bytes, each in a folder of its own.
+struct BulkCase {
+    const char* label;
+    // Prepares the scene after the pack is listed: the pack, the output folder, the archive.
+    std::function<void(const fs::path& pack, const fs::path& out, TAbCabArchive&)> prepare;
+    std::vector<std::string> events;  // in the order raised
+    std::vector<std::string> files;   // in the output folder afterwards
+    bool aborted = false;             // the extraction ends with EAbUserAbort
+    bool damaged = false;             // the second folder's data is damaged from the start
+};
+
+void PrintTo(const BulkCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+// The second folder's first data block, damaged past its checksum.
+void damageSecondFolder(const fs::path& pack) {
+    std::vector<uint8_t> bytes = readBytes(pack);
+    const std::size_t record = 36 + 8;  // no reserved areas: the folder records follow the header
+    const std::size_t data = bytes[record] | (bytes[record + 1] << 8) | (bytes[record + 2] << 16);
+    for (std::size_t i = data + 8 + 100; i < data + 8 + 200; ++i) bytes[i] ^= 0x5A;
+    writeFile(pack, bytes);
+}
+
+class BulkExtractionTest : public ::testing::TestWithParam<BulkCase> {
+protected:
+    ScratchFolder folder;
+    fs::path out = folder / "out";
+    std::vector<std::string> contents;
+};
+
+TEST_P(BulkExtractionTest, RaisesEachItemsEventsAsOnePassPerMemberWould) {
+    const auto& c = GetParam();
+    std::string names;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        std::string content(40000, '\0');
+        for (std::size_t k = 0; k < content.size(); ++k)
+            content[k] = static_cast<char>((k * 2654435761u + static_cast<unsigned>(*name)) >> 9);
+        writeFile(folder / name, content);
+        contents.push_back(content);
+        names += std::string(" ") + name;
+    }
+    ASSERT_EQ(runCabtool(folder.path(), "create -z mszip -f 1 pack.cab" + names), 0);
+    if (c.damaged) damageSecondFolder(folder / "pack.cab");
+    fs::create_directory(out);
+    std::vector<std::string> events;  // first: the archive still reports while it is destroyed
+    TAbCabArchive archive(u16(folder / "pack.cab"), 0);
+    archive.Load();
+    ASSERT_EQ(archive.FolderCount(), 3);
+    archive.SetBaseDirectory(u16(out));
+    archive.SetOnConfirmProcessItem([&](TAbArchive&, TAbArchiveItem* item, TAbProcessType, bool&) {
+        events.push_back("confirm " + utf16ToUtf8(item->FileName()));
+    });
+    archive.SetOnConfirmOverwrite([&](std::u16string& name, bool&) {
+        events.push_back("overwrite " + fs::path(name).filename().string());
+    });
+    archive.SetOnProcessItemFailure(
+        [&](TAbArchive&, TAbArchiveItem* item, TAbProcessType, TAbErrorClass cls, int32_t) {
+            events.push_back("fail " + utf16ToUtf8(item->FileName()) +
+                             (cls == ecCabError ? " (cabinet)" : " (file)"));
+        });
+    archive.SetOnArchiveProgress(
+        [&](TAbArchive&, uint8_t p, bool&) { events.push_back(std::to_string(p) + "%"); });
+    c.prepare(folder / "pack.cab", out, archive);
+
+    bool aborted = false;
+    try {
+        archive.ExtractFiles(u"*.jpg");
+    } catch (const EAbUserAbort&) {
+        aborted = true;
+    }
+    EXPECT_EQ(aborted, c.aborted);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(filesUnder(out), c.files);
+    for (const std::string& file : c.files) {
+        if (!fs::is_regular_file(out / file)) continue;
+        const std::string expected = contents[static_cast<std::size_t>(file[0] - 'a')];
+        EXPECT_EQ(readBytes(out / file), std::vector<uint8_t>(expected.begin(), expected.end()))
+            << file;
+    }
+}
+
+const BulkCase kBulkCases[] = {
+    {"Clean",
+     [](const fs::path&, const fs::path&, TAbCabArchive&) {},
+     {"confirm a.jpg", "33%", "confirm b.jpg", "66%", "confirm c.jpg", "100%", "100%"},
+     {"a.jpg", "b.jpg", "c.jpg"}},
+    {"DamagedMiddleMember",
+     [](const fs::path&, const fs::path&, TAbCabArchive&) {},
+     {"confirm a.jpg", "33%", "confirm b.jpg", "fail b.jpg (cabinet)", "66%", "confirm c.jpg",
+      "100%", "100%"},
+     {"a.jpg", "c.jpg"},
+     false,
+     true},
+    {"OlderFilesAreReplaced",
+     [](const fs::path&, const fs::path& out, TAbCabArchive&) {
+         writeFile(out / "b.jpg", std::string("older"));
+     },
+     {"confirm a.jpg", "33%", "confirm b.jpg", "overwrite b.jpg", "66%", "confirm c.jpg", "100%",
+      "100%"},
+     {"a.jpg", "b.jpg", "c.jpg"}},
+    {"AFolderInTheWay",
+     [](const fs::path&, const fs::path& out, TAbCabArchive&) {
+         fs::create_directory(out / "b.jpg");
+     },
+     {"confirm a.jpg", "33%", "confirm b.jpg", "fail b.jpg (file)", "66%", "confirm c.jpg", "100%",
+      "100%"},
+     {"a.jpg", "c.jpg"}},
+    {"RefusedMember",
+     [](const fs::path&, const fs::path&, TAbCabArchive& archive) {
+         archive.SetOnConfirmProcessItem(
+             [](TAbArchive&, TAbArchiveItem* item, TAbProcessType, bool& confirm) {
+                 confirm = item->FileName() != u"b.jpg";
+             });
+     },
+     {"33%", "66%", "100%", "100%"},
+     {"a.jpg", "c.jpg"}},
+    {"AbortedAfterTheSecond",
+     [](const fs::path&, const fs::path&, TAbCabArchive& archive) {
+         auto previous = archive.OnArchiveProgress();
+         archive.SetOnArchiveProgress([previous](TAbArchive& a, uint8_t p, bool& abort) {
+             previous(a, p, abort);
+             abort = p == 66;
+         });
+     },
+     {"confirm a.jpg", "33%", "confirm b.jpg", "66%"},
+     {"a.jpg", "b.jpg"},
+     true},
+    {"PackGoneAfterListing",
+     [](const fs::path& pack, const fs::path&, TAbCabArchive&) { fs::remove(pack); },
+     {"confirm a.jpg", "fail a.jpg (cabinet)", "33%", "confirm b.jpg", "fail b.jpg (cabinet)",
+      "66%", "confirm c.jpg", "fail c.jpg (cabinet)", "100%", "100%"},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BulkExtractionTest, ::testing::ValuesIn(kBulkCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A reading pass: the handlers choose members by the listing, each arrives whole in its own
 // stream, and a stop ends the offers at once.

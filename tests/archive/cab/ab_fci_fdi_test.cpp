@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "archive/cab/ab_dynamic_library.h"
 #include "archive/core/ab_exceptions.h"
@@ -11,6 +13,8 @@
 #include "support/peer_tools.h"
 #include "support/process_scopes.h"
 #include "support/scratch_folder.h"
+
+namespace fs = std::filesystem;
 
 using namespace pelmora;
 using testsupport::ScratchFolder;
@@ -225,6 +229,29 @@ TEST_F(RealLibraryTest, VerifyCabinetAcceptsCabinetsOnlyAndKeepsThePosition) {
         TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         EXPECT_EQ(VerifyCabinet(stream), TAbArchiveType::atUnknown) << bytes.size() << " bytes";
     }
+}
+
+// A file found to be a cabinet is not asked about again while it stays the same file; one
+// rewritten since (here in place, same size, later last-write time) is asked about anew.
+TEST_F(RealLibraryTest, VerifyCabinetAsksAgainAboutAFileChangedSinceItsCheck) {
+    auto cabinet =
+        testsupport::makeCabinet(folder.path() / "pack.cab", testsupport::themePackMembers(),
+                                 testsupport::CabMaker::GcabStored);
+    ASSERT_FALSE(cabinet.empty());
+    {
+        TFileStream stream(testsupport::u16(cabinet), TFileOpenMode::ReadShareDenyNone);
+        ASSERT_EQ(VerifyCabinet(stream), TAbArchiveType::atCab);
+    }
+    const auto when = fs::last_write_time(cabinet);
+    const auto size = fs::file_size(cabinet);
+    {
+        TFileStream stream(testsupport::u16(cabinet), TFileOpenMode::ReadWrite);
+        const std::string garbage(size, 'x');
+        stream.WriteBuffer(garbage.data(), static_cast<int32_t>(garbage.size()));
+    }
+    fs::last_write_time(cabinet, when + std::chrono::seconds(10));
+    TFileStream stream(testsupport::u16(cabinet), TFileOpenMode::ReadShareDenyNone);
+    EXPECT_EQ(VerifyCabinet(stream), TAbArchiveType::atUnknown);
 }
 
 TEST_F(RealLibraryTest, ErrorInAReadCallbackComesBackOutOfTheLibrary) {

@@ -118,6 +118,52 @@ TEST_P(PendingOutputKindTest, ReadOnlyFileOfTheSameNameIsReplaced) {
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
+// A new member takes its name at once, unless the name is taken by the time it is complete:
+// by a file, or a link, that arrived while it was written. It then replaces what is there, a
+// link itself and never what the link points to.
+struct TakenMeanwhileCase {
+    const char* label;
+    void (*take)(const fs::path& target, const fs::path& elsewhere);
+};
+
+void PrintTo(const TakenMeanwhileCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class TakenMeanwhileTest : public ::testing::TestWithParam<TakenMeanwhileCase> {};
+
+TEST_P(TakenMeanwhileTest, TheCompleteMemberReplacesWhatTookItsName) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "out");
+    testsupport::writeFile(folder / "elsewhere.jpg", std::string("not ours"));
+    {
+        PendingOutputFile out(u16(folder / "out/img.jpg"));
+        writeAll(out, "member");
+        GetParam().take(folder / "out/img.jpg", folder / "elsewhere.jpg");
+        out.Commit(0x5021, 0x6000, 0x20);
+    }
+    EXPECT_FALSE(fs::is_symlink(folder / "out/img.jpg"));
+    EXPECT_EQ(testsupport::readBytes(folder / "out/img.jpg"),
+              (std::vector<uint8_t>{'m', 'e', 'm', 'b', 'e', 'r'}));
+    EXPECT_EQ(testsupport::readBytes(folder / "elsewhere.jpg").size(), 8u);
+    EXPECT_EQ(entriesIn(folder / "out"), 1u);
+}
+
+const TakenMeanwhileCase kTakenMeanwhileCases[] = {
+    {"Free", [](const fs::path&, const fs::path&) {}},
+    {"AFile",
+     [](const fs::path& target, const fs::path&) {
+         testsupport::writeFile(target, std::string("arrived meanwhile"));
+     }},
+#ifndef _WIN32  // links need privileges there
+    {"ALink", [](const fs::path& target,
+                 const fs::path& elsewhere) { fs::create_symlink(elsewhere, target); }},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, TakenMeanwhileTest, ::testing::ValuesIn(kTakenMeanwhileCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Names up to the file system's 255-byte limit: the temporary file's name must not depend on
 // the target's length.
 class LongNameTest : public ::testing::TestWithParam<std::tuple<TemporaryKind, std::size_t>> {};
