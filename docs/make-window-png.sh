@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin
 # The window's caption: "Pelmora" and the first two figures of the project's version.
 caption=Pelmora$(sed -n 's/^project(Pelmora VERSION \([0-9]*\.[0-9]*\).*/\1/p' "$root/CMakeLists.txt")
-source "$root/tests/app/qt/x_server.sh"
+source "$root/tests/app/support/x_server.sh"
 start_x_server || exit 1
 
 cp "$root/samples/Autumn.themepack" "$runtime/"
