@@ -44,6 +44,8 @@ public:
     TPackChannel(const TPackChannel&) = delete;
     TPackChannel& operator=(const TPackChannel&) = delete;
 
+    const std::wstring& Name() const { return FChannel; }
+
     // Makes the pipe's instances. False when the name is taken (a live window, or anything
     // else) or the pipe cannot be made: the window then runs without the hand-over.
     bool Listen();

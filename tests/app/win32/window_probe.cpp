@@ -8,6 +8,8 @@
 //                                 rectangles as "left,top,width,height" on the screen
 //   window_probe tooltip [SECONDS] waits for a tooltip to show and prints its text
 //   window_probe close            closes the window as its close button does
+//   window_probe close-after SECONDS FILE
+//                                 closes the window as soon as FILE (an ASCII path) exists
 //   window_probe gone [SECONDS]   waits until no window is left
 // Exits 1 when the window does not come (or go) in time.
 #include <windows.h>
@@ -15,6 +17,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -138,6 +141,19 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     const double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
     if (command == "show") return show(seconds);
+    if (command == "close-after") {
+        // As soon as the file appears: to close the window while it is busy.
+        const std::wstring file =
+            argc > 3 ? std::wstring(argv[3], argv[3] + std::strlen(argv[3])) : std::wstring();
+        for (int step = 0; step < static_cast<int>(seconds * 200); ++step) {
+            if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                for (HWND window : windows()) PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+                return 0;
+            }
+            Sleep(5);
+        }
+        return 1;
+    }
     if (command == "close") {
         for (HWND window : windows()) PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;

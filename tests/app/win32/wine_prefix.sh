@@ -3,7 +3,8 @@
 # the other Windows tests keep theirs running without a display. Wine's own Tahoma and
 # Marlett (Debian's fonts-wine) go into its Fonts folder, so that the window and its frame
 # are drawn in the fonts they name; Wine draws the frames itself (no window manager runs on
-# the virtual X server), and a crash ends the program instead of opening a dialog.
+# the virtual X server), a crash ends the program instead of opening a dialog, and the user's
+# folders are the prefix's own, not links to the Unix home folder.
 # Usage: wine_prefix.sh PREFIX
 set -euo pipefail
 prefix=$1
@@ -15,6 +16,14 @@ flock 9
 [ -f "$prefix/.pelmora-ready" ] && exit 0
 rm -rf "$prefix"
 wineboot --init >/dev/null 2>&1
+# Wine links the user's Pictures, Documents... to the Unix home folder: the window's tests
+# write there (the Spotlight harvest), so they get folders of their own inside the prefix.
+for link in "$prefix"/drive_c/users/*/*; do
+  if [ -L "$link" ]; then
+    rm "$link"
+    mkdir "$link"
+  fi
+done
 for font in tahoma tahomabd marlett; do
   if [ -f "/usr/share/wine/fonts/$font.ttf" ]; then
     cp "/usr/share/wine/fonts/$font.ttf" "$prefix/drive_c/windows/Fonts/"
