@@ -26,6 +26,10 @@ public:
     static constexpr wchar_t kClassName[] = L"Pelmora.TForm1";
     // Posted by the hand-over channel when packs are waiting (OnHandOver runs).
     static constexpr UINT kHandOverMessage = WM_APP + 2;
+    // The controls' ids (GetDlgItem), for the tests and tools that look at the window.
+    static constexpr int kStatusLabelId = 1;
+    static constexpr int kLinkLabelId = 2;
+    static constexpr int kProgressBarId = 3;
 
     TForm1(TLook look, TFormServices services = {});
     ~TForm1();

@@ -24,6 +24,7 @@
 
 namespace {
 
+// As app/win32/form1.h names them.
 constexpr wchar_t kClassName[] = L"Pelmora.TForm1";
 constexpr int kStatusLabelId = 1;
 constexpr int kLinkLabelId = 2;
