@@ -382,7 +382,6 @@ SIZE TForm1::layout(UINT dpi) {
     place(lblDoExtract, statusLabelRect(), FDpi);
     place(Label1, within(WindowLayout::Label1, {WindowLayout::spnl1, WindowLayout::pnl1}), FDpi);
     place(ProgressBar1, WindowLayout::ProgressBar1, FDpi);
-    SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont), FALSE);
     SendMessageW(lblDoExtract, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont), TRUE);
     SendMessageW(Label1, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont), TRUE);
     // The old fonts go once nothing uses them any more.
