@@ -6,6 +6,7 @@
 #include <array>
 
 #include "util/peer_user.h"
+#include "util/process_user_windows.h"
 
 namespace {
 
@@ -18,18 +19,7 @@ using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
 // This process's user, as the bytes of its security identifier; empty when unreadable.
 std::vector<BYTE> thisUser() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    const OwnedHandle owned(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    if (size == 0) return {};
-    std::vector<BYTE> buffer(size);
-    if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-    if (!IsValidSid(sid)) return {};
-    const auto* bytes = static_cast<const BYTE*>(sid);
-    return {bytes, bytes + GetLengthSid(sid)};
+    return ProcessUserSid(GetCurrentProcess());
 }
 
 // Milliseconds left until `deadline` (GetTickCount64), zero once it has passed.

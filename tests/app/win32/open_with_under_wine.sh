@@ -10,31 +10,11 @@ start_x_server || { echo "SKIPPED: no X server could be started"; exit 77; }
 command -v gcab >/dev/null || fail "gcab is missing (scripts/bootstrap installs it)"
 
 # Two packs in two folders, each with pictures and a file that is no picture.
-make_pack() {
-  local folder=$1 name=$2
-  mkdir -p "$folder/stage-$name/DesktopBackground"
-  ( cd "$folder/stage-$name"
-    printf '[Theme]\n' >"$name.theme"
-    head -c 40000 /dev/urandom >"DesktopBackground/$name-1.jpg"
-    head -c 30000 /dev/urandom >"DesktopBackground/$name-2.png"
-    gcab -c -z "$folder/$name.themepack" "$name.theme" "DesktopBackground/$name-1.jpg" \
-      "DesktopBackground/$name-2.png" )
-}
+source "$(dirname "$0")/../support/open_with_packs.sh"
+make_cabinet() { gcab -c -z "$@"; }
 first=$runtime/first second=$runtime/second
 make_pack "$first" Autumn
 make_pack "$second" Other
-
-# Waits until the pack's pictures are extracted, byte for byte, and nothing else is.
-extracted() {
-  local folder=$1 name=$2
-  for _ in $(seq 300); do
-    [ -f "$folder/$name/$name-1.jpg" ] && [ -f "$folder/$name/$name-2.png" ] && break
-    sleep 0.1
-  done
-  cmp "$folder/stage-$name/DesktopBackground/$name-1.jpg" "$folder/$name/$name-1.jpg" || return 1
-  cmp "$folder/stage-$name/DesktopBackground/$name-2.png" "$folder/$name/$name-2.png" || return 1
-  [ "$(ls "$folder/$name" | wc -l)" = 2 ] || { echo "$name: $(ls "$folder/$name")" >&2; return 1; }
-}
 
 start_wine 96
 # The first start names its pack relative to its own folder.
