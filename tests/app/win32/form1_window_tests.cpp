@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/window_layout.h"
+#include "app/core/window_texts.h"
 #include "app/win32/form1.h"
 // DROPFILES, after windows.h (through form1.h).
 #include <shlobj.h>
@@ -45,6 +46,7 @@ protected:
     void SetUp() override {
         TFormServices services;
         services.RunExtractions = false;
+        services.ShellOpen = [this](const std::u16string& target) { Opened.push_back(target); };
         Form1 = std::make_unique<TForm1>(SystemLook(), services);
         ASSERT_TRUE(Form1->Create(SW_HIDE));
     }
@@ -53,6 +55,7 @@ protected:
     HWND control(int id) const { return GetDlgItem(Form1->Handle(), id); }
 
     std::unique_ptr<TForm1> Form1;
+    std::vector<std::u16string> Opened;  // what the window asked the shell to open
 };
 
 TEST_F(Form1Test, FollowsTheMonitorsDensity) {
@@ -95,6 +98,32 @@ TEST_F(Form1Test, FollowsTheMonitorsDensity) {
         EXPECT_EQ(link.lfWeight, FW_BOLD);
     }
 }
+
+struct ClickCase {
+    const char* label;
+    POINT release;  // where the button goes up, in the link's client area
+    bool opens;
+};
+
+class LinkClickTest : public Form1Test, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(LinkClickTest, OpensTheGalleryOnAClick) {
+    const HWND link = control(TForm1::kLinkLabelId);
+    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+    SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(GetParam().release.x, GetParam().release.y));
+    if (GetParam().opens) {
+        EXPECT_EQ(Opened, std::vector<std::u16string>{kGalleryAddress});
+    } else {
+        EXPECT_TRUE(Opened.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, LinkClickTest,
+                         ::testing::Values(ClickCase{"Released", {12, 6}, true},
+                                           // A press that slides off the link is no click.
+                                           ClickCase{"SlidOff", {-5, 6}, false},
+                                           ClickCase{"SlidBelow", {12, 400}, false}),
+                         [](const auto& info) { return info.param.label; });
 
 // A drop handle as the shell makes one: DROPFILES, then the paths in UTF-16, each ended by a
 // null, and a null after the last.
