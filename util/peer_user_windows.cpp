@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "util/peer_user.h"
+#include "util/process_user_windows.h"
 
 namespace {
 
@@ -12,8 +13,9 @@ struct HandleCloser {
 };
 using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
-// The user's security identifier in the process's token, as bytes; empty when unreadable.
-std::vector<BYTE> tokenUser(HANDLE process) {
+}  // namespace
+
+std::vector<BYTE> ProcessUserSid(HANDLE process) {
     HANDLE token = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
     const OwnedHandle owned(token);
@@ -28,8 +30,6 @@ std::vector<BYTE> tokenUser(HANDLE process) {
     return {bytes, bytes + GetLengthSid(sid)};
 }
 
-}  // namespace
-
 bool PeerIsThisUser(intptr_t channel, TChannelEnd peer) {
     const auto pipe = reinterpret_cast<HANDLE>(channel);
     ULONG processId = 0;
@@ -39,7 +39,7 @@ bool PeerIsThisUser(intptr_t channel, TChannelEnd peer) {
     if (!known || processId == 0) return false;
     const OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!process) return false;
-    const std::vector<BYTE> theirs = tokenUser(process.get());
-    const std::vector<BYTE> ours = tokenUser(GetCurrentProcess());
+    const std::vector<BYTE> theirs = ProcessUserSid(process.get());
+    const std::vector<BYTE> ours = ProcessUserSid(GetCurrentProcess());
     return !theirs.empty() && theirs == ours;
 }

@@ -16,8 +16,8 @@ class QLocalSocket;
 
 // The session's channel. POSIX: "pelmora.socket" in the user's runtime folder, or else in a
 // folder "pelmora-UID" of our own making under the temporary folder; either must be a folder
-// of this user's that nobody else may enter (mode 0700). Windows: a named pipe of this user's
-// session. Empty when there is no such place: the window then runs on its own.
+// of this user's that nobody else may enter (mode 0700). Empty when there is no such place:
+// the window then runs on its own.
 QString SessionChannelName();
 
 // Hands `packs` to the window listening on `channel`; true only once a window of this user
@@ -58,7 +58,7 @@ private:
     std::unordered_map<QLocalSocket*, HandOver::TReader> FCallers;
 };
 
-// What a channel's name holds now (single_instance_posix.cpp, single_instance_windows.cpp).
+// What a channel's name holds now (single_instance_posix.cpp).
 enum class TChannelName : uint8_t {
     cnFree,     // nothing: the window may listen there
     cnOurs,     // a channel of this user's: a live window, or one left behind by a dead one

@@ -5,7 +5,7 @@
 # Exits 77 (skipped) only when no X server can be started.
 set -euo pipefail
 program=$1 caption=$2 dragger=$3 cabtool=$4
-source "$(dirname "$0")/x_server.sh"
+source "$(dirname "$0")/../support/x_server.sh"
 start_x_server || { echo "SKIPPED: no X server could be started"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing (scripts/bootstrap installs it)" >&2; exit 1; }
 

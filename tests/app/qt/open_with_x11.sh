@@ -6,40 +6,16 @@
 # Exits 77 (skipped) only when no X server can be started.
 set -euo pipefail
 program=$1 caption=$2 cabtool=$3
-source "$(dirname "$0")/x_server.sh"
+source "$(dirname "$0")/../support/x_server.sh"
 start_x_server || { echo "SKIPPED: no X server could be started"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is missing (scripts/bootstrap installs it)" >&2; exit 1; }
 
 # Two packs in two folders, each with pictures and a file that is no picture.
-make_pack() {
-  local folder=$1 name=$2
-  mkdir -p "$folder/stage-$name/DesktopBackground"
-  ( cd "$folder/stage-$name"
-    printf '[Theme]\n' >"$name.theme"
-    head -c 40000 /dev/urandom >"DesktopBackground/$name-1.jpg"
-    head -c 30000 /dev/urandom >"DesktopBackground/$name-2.png"
-    "$cabtool" create -z lzx:21 "$folder/$name.themepack" \
-      "$name.theme" "DesktopBackground/$name-1.jpg" "DesktopBackground/$name-2.png" >/dev/null )
-}
+source "$(dirname "$0")/../support/open_with_packs.sh"
+make_cabinet() { "$cabtool" create -z lzx:21 "$@" >/dev/null; }
 first=$runtime/first second=$runtime/second
 make_pack "$first" Autumn
 make_pack "$second" Other
-
-# Waits until the pack's pictures are extracted, byte for byte, and nothing else is.
-extracted() {
-  local folder=$1 name=$2
-  for _ in $(seq 200); do
-    [ -f "$folder/$name/$name-1.jpg" ] && [ -f "$folder/$name/$name-2.png" ] && break
-    sleep 0.1
-  done
-  # Called as a condition, where set -e does not act: every step answers for itself.
-  cmp "$folder/stage-$name/DesktopBackground/$name-1.jpg" "$folder/$name/$name-1.jpg" || return 1
-  cmp "$folder/stage-$name/DesktopBackground/$name-2.png" "$folder/$name/$name-2.png" || return 1
-  if [ -e "$folder/$name/$name.theme" ]; then
-    echo "$name: the theme file was extracted too" >&2
-    return 1
-  fi
-}
 
 # The first start names its pack relative to its own folder.
 ( cd "$first" && exec "$program" Autumn.themepack ) >"$runtime/first.log" 2>&1 &

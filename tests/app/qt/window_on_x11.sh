@@ -4,7 +4,7 @@
 # doubles. Usage: window_on_x11.sh path/to/pelmora CAPTION
 set -euo pipefail
 program=$1 caption=$2
-source "$(dirname "$0")/x_server.sh"
+source "$(dirname "$0")/../support/x_server.sh"
 start_x_server || exit 1
 
 # Waits for the window named by the caption and prints "width height" of its client area.
