@@ -26,7 +26,8 @@ trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
 mkdir -p "$HOME"
 wineboot --init >/dev/null 2>&1
 
-run() { wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+# A Windows program's output, its lines ended as on this machine.
+run() { wine "$@" </dev/null | tr -d '\r'; }
 # The paths of this machine for Windows paths.
 unix_path() { run winepath -u "$1"; }
 
@@ -180,14 +181,14 @@ for _ in $(seq 300); do
   sleep 0.2
 done
 [ -n "$shown" ] || fail "pelmora.exe showed no window named $caption"
+# Closed as Windows asks a program to close; whatever is left of it then is ended, so that
+# nothing of ours runs while it is uninstalled.
 run taskkill /im pelmora.exe >/dev/null || true
 for _ in $(seq 50); do
   xwininfo -name "$caption" >/dev/null 2>&1 || break
   sleep 0.2
 done
-if xwininfo -name "$caption" >/dev/null 2>&1; then
-  run taskkill /f /im pelmora.exe >/dev/null || true
-fi
+run taskkill /f /im pelmora.exe >/dev/null 2>&1 || true
 echo "installed pelmora.exe: started from the Start menu, showed its window $caption"
 
 uninstall_quietly
