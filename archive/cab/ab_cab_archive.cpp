@@ -77,8 +77,8 @@ TAbCabArchive::TAbCabArchive(const std::u16string& FileName, uint16_t Mode) : TA
     // No stream is opened: the library opens the cabinet itself, by folder and name.
     FMode = (Mode & 0xFF00) == 0xFF00 ? 1 : (Mode & 1);
     FArchiveName = FileName;
-    FCabName = codepage::utf16ToNarrow(NamePart(FileName, NativePathStyle));
-    FCabPath = codepage::utf16ToNarrow(DirectoryPart(FileName, NativePathStyle));
+    FCabName = codepage::pathToNarrow(NamePart(FileName, NativePathStyle));
+    FCabPath = codepage::pathToNarrow(DirectoryPart(FileName, NativePathStyle));
     WriteSpanningThreshold(0);
     FFolderThreshold = 0;
     FItemInProgress = nullptr;

@@ -99,7 +99,7 @@ struct CabWriterCallbacks {
     static CabHandle CABINET_CC FciCreateFile(char* name, int, int, int* err, void* user) {
         return answerFileCallback<CabHandle>(-1, err, [&]() -> CabHandle {
             TAbCabArchive& archive = archiveOf(user);
-            const std::u16string fileName = codepage::narrowToUtf16(name);
+            const std::u16string fileName = codepage::narrowToPath(name);
             // A file that cannot be made raises the stream's error, which names the file and
             // gives the system's reason (no such folder, no permission).
             const auto temporary = archive.FTempFiles.find(name);
@@ -186,7 +186,7 @@ struct CabWriterCallbacks {
     static int CABINET_CC FciDeleteFile(char* name, int* err, void* user) {
         return answerFileCallback<int>(-1, err, [&] {
             TAbCabArchive& archive = archiveOf(user);
-            const std::u16string fileName = codepage::narrowToUtf16(name);
+            const std::u16string fileName = codepage::narrowToPath(name);
             // A half-written cabinet was never more than a pending file.
             if (dropPendingCabinet(archive, fileName)) return 1;
             archive.FTempFiles.erase(name);
@@ -204,7 +204,7 @@ struct CabWriterCallbacks {
             archive.FTempFileID += 1;
             std::u16string folder =
                 archive.TempDirectory().empty() ? systemTempFolder() : archive.TempDirectory();
-            std::string narrowFolder = codepage::utf16ToNarrow(folder).substr(0, 255);
+            std::string narrowFolder = codepage::pathToNarrow(folder).substr(0, 255);
             if (!narrowFolder.empty() && narrowFolder.back() != '/' && narrowFolder.back() != '\\')
                 narrowFolder += static_cast<char>(pathSeparator(NativePathStyle));
             // The archive's own salt before the running number: the names of two archives

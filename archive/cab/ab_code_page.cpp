@@ -18,7 +18,53 @@ char16_t windows1252Char(unsigned char b) {
     return b;  // ASCII and Latin-1 (0xA0..0xFF) coincide with their code points
 }
 
+bool isSeparator(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
+
+// Whether the code page holds every character of text: it comes back unchanged.
+bool codePageHolds(std::u16string_view text) {
+    return narrowToUtf16(utf16ToNarrow(text)) == text;
+}
+
+// Well-formed UTF-8, decoded into out: a stray, overlong or surrogate sequence decodes to
+// U+FFFD and so does not come back as the same bytes.
+bool decodeStrictUtf8(std::string_view bytes, std::u16string& out) {
+    out = ::utf8ToUtf16(bytes);
+    return ::utf16ToUtf8(out) == bytes;
+}
+
+// Applies each to every segment of path and keeps the separators between them as they are.
+template <typename Out, typename In, typename Each>
+Out bySegment(In path, Each each) {
+    Out out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !isSeparator(static_cast<char16_t>(path[end]))) ++end;
+        out += each(path.substr(start, end - start));
+        if (end == path.size()) break;
+        out += path[end];
+        start = end + 1;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string pathToNarrow(std::u16string_view path) {
+    return bySegment<std::string>(path, [](std::u16string_view segment) {
+        return codePageHolds(segment) ? utf16ToNarrow(segment) : ::utf16ToUtf8(segment);
+    });
+}
+
+std::u16string narrowToPath(std::string_view narrow) {
+    return bySegment<std::u16string>(narrow, [](std::string_view segment) {
+        std::u16string text;
+        if (decodeStrictUtf8(segment, text) && !codePageHolds(text)) return text;
+        return narrowToUtf16(segment);
+    });
+}
 
 std::u16string windows1252ToUtf16(std::string_view bytes) {
     std::u16string out;

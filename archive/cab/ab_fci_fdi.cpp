@@ -116,7 +116,7 @@ CabinetFilesScope::~CabinetFilesScope() {
 }
 
 std::u16string cabinetFileName(const std::string& narrowName) {
-    return findFileIgnoringCase(codepage::narrowToUtf16(narrowName));
+    return findFileIgnoringCase(codepage::narrowToPath(narrowName));
 }
 
 void LoadCabinetLibrary() {

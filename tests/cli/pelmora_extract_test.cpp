@@ -94,6 +94,19 @@ TEST(PelmoraExtract, ContentIsExactAndTheLaterOfTwoSameNamesWins) {
     EXPECT_EQ(result.out, "a.b.deskthemepack: 2 members extracted into a.b\n");
 }
 
+// A pack and its folder named in scripts the western code page lacks are found and read.
+TEST(PelmoraExtract, PacksNamedInAnyScript) {
+    ScratchFolder scratch;
+    const fs::path folder = scratch / fs::path(u8"Caf\u00E9 \u6771\u4EAC");
+    makeCabinet(folder / fs::path(u8"\u79CB.themepack"), kAutumn);
+
+    const auto result = runExtract({"-q", "\u79CB.themepack"}, folder);
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(filesUnder(folder / fs::path(u8"\u79CB")),
+              (std::vector<std::string>{"IMG3.JPG", "img1.jpg", "img2.PNG"}));
+}
+
 TEST(PelmoraExtract, ExtractingAgainReplacesEarlierCopies) {
     ScratchFolder scratch;
     makeCabinet(scratch / "Autumn.themepack", kAutumn);

@@ -37,6 +37,43 @@ TEST(NarrowCodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(utf16ToNarrow(u"..\uFF3Cx.jpg"), "..?x.jpg");
 }
 
+struct PathCase {
+    const char* label;
+    std::u16string path;
+    std::string narrow;  // as the library is handed it
+};
+
+class LibraryPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(LibraryPathTest, EverySegmentComesBack) {
+    const auto& c = GetParam();
+    EXPECT_EQ(pathToNarrow(c.path), c.narrow);
+    EXPECT_EQ(narrowToPath(c.narrow), c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, LibraryPathTest,
+    ::testing::Values(
+        PathCase{"Ascii", u"/packs/Autumn.themepack", "/packs/Autumn.themepack"},
+        PathCase{"LatinStaysInTheCodePage", u"/Caf\u00E9/A.themepack", "/Caf\xE9/A.themepack"},
+        PathCase{"OtherScriptsInUtf8", u"/packs/\u79CB.themepack", "/packs/\xE7\xA7\x8B.themepack"},
+        PathCase{"EachSegmentItsOwnWay", u"/Caf\u00E9/\u6771\u4EAC/\u00C5.cab",
+                 "/Caf\xE9/\xE6\x9D\xB1\xE4\xBA\xAC/\xC5.cab"},
+        PathCase{"ASegmentMixingBothIsUtf8", u"/Caf\u00E9 \u6771/x", "/Caf\xC3\xA9 \xE6\x9D\xB1/x"},
+        PathCase{"WindowsSeparators", u"C:\\Users\\\u79CB\\x.cab",
+                 "C:\\Users\\\xE7\xA7\x8B\\x.cab"},
+        // Code-page text that happens to be well-formed UTF-8 of a Latin letter stays
+        // code-page text.
+        PathCase{"LatinThatLooksLikeUtf8", u"/\u00C3\u00A9/x", "/\xC3\xA9/x"},
+        PathCase{"EmptySegments", u"//a//", "//a//"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The library joins the folder we gave it with a next cabinet's name from the cabinet: the
+// name is code-page text, whatever the folder was.
+TEST(LibraryPath, ANextCabinetNameJoinedToAUtf8Folder) {
+    EXPECT_EQ(narrowToPath("/\xE7\xA7\x8B/PACK\xE9.CAB"), u"/\u79CB/PACK\u00E9.CAB");
+}
+
 struct Utf8Case {
     const char* label;
     std::string utf8;
