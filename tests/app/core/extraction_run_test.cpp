@@ -332,8 +332,8 @@ struct PackFolderCase {
     Words after;   // what entriesBesideThePacks gives afterwards
 };
 
-// "Broken..." packs are text, "Bad..." ones hold one member whose name cannot be written, the
-// others img1.jpg holding the pack's own name.
+// "Broken..." packs are text, "Bad..." ones hold one member whose data is damaged, the others
+// img1.jpg holding the pack's own name.
 const PackFolderCase kPackFolderCases[] = {
     {"NoCabinetLeavesNoFolder", {"Broken.themepack"}, {}, {}},
     {"PackThatWroteNothingLeavesNoFolder", {"Bad.themepack"}, {}, {}},
@@ -367,7 +367,8 @@ TEST_P(PackFolderTest, EachPackGetsAFolderOfItsOwn) {
         if (name.starts_with("Broken")) {
             scratch.writeFile(name, "plain text, not a cabinet");
         } else if (name.starts_with("Bad")) {
-            packmaker::makePack(pack, {{"bad\x01.jpg", "cannot be written"}});
+            packmaker::makePack(pack, {{"img1.jpg", packmaker::noise(4000, 1)}});
+            packmaker::damageDataBlock(pack, 0, 100, packmaker::Checksum::LeftToFail);
         } else {
             packmaker::makePack(pack, {{"DesktopBackground/img1.jpg", name}});
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -208,9 +209,9 @@ TEST_F(CabArchiveTest, ReadOnlyMemberYieldsAReadOnlyFileThatASecondRunReplaces) 
 // ahead for the old ones.
 TEST_F(CabArchiveTest, APackRewrittenInPlaceGivesItsNewBytesToTheNextArchive) {
     const std::time_t when = localTime(2021, 3, 4, 5, 6, 8);
-    fs::path cabinet = folder.path() / "Same.themepack";
-    auto extractedAfterWriting = [&](char fill) {
-        makeCabinet(cabinet, {{"pic.jpg", std::string(3000, fill), when}}, CabMaker::GcabStored);
+    const fs::path cabinet = folder.path() / "Same.themepack";
+    const fs::path other = folder.path() / "Other.themepack";
+    auto extracted = [&] {
         OpenCabinet open(cabinet);
         open.archive.Load();
         open.archive.SetBaseDirectory(u16(out));
@@ -218,14 +219,28 @@ TEST_F(CabArchiveTest, APackRewrittenInPlaceGivesItsNewBytesToTheNextArchive) {
         EXPECT_TRUE(open.failures.empty());
         return readBytes(out / "pic.jpg");
     };
-    ASSERT_EQ(extractedAfterWriting('a'), std::vector<uint8_t>(3000, 'a'));
+    makeCabinet(cabinet, {{"pic.jpg", std::string(3000, 'a'), when}}, CabMaker::GcabStored);
+    ASSERT_EQ(extracted(), std::vector<uint8_t>(3000, 'a'));
+
+    // The same pack with other picture bytes, written over the first in place. A maker may
+    // give each cabinet a set number of its own: the first's is kept, so that the two differ
+    // in their data alone.
     const std::vector<uint8_t> first = readBytes(cabinet);
-    EXPECT_EQ(extractedAfterWriting('b'), std::vector<uint8_t>(3000, 'b'));
-    // The case holds only if the two packs differ in their data alone.
-    const std::vector<uint8_t> second = readBytes(cabinet);
+    makeCabinet(other, {{"pic.jpg", std::string(3000, 'b'), when}}, CabMaker::GcabStored);
+    std::vector<uint8_t> second = readBytes(other);
     ASSERT_EQ(first.size(), second.size());
+    constexpr size_t kSetId = 32;
+    std::copy_n(first.begin() + kSetId, 2, second.begin() + kSetId);
     const auto differ = std::mismatch(first.begin(), first.end(), second.begin()).first;
-    EXPECT_GT(differ - first.begin(), static_cast<std::ptrdiff_t>(second.size()) - 3000 - 8);
+    ASSERT_GT(differ - first.begin(), static_cast<std::ptrdiff_t>(second.size()) - 3000 - 8);
+    {
+        std::fstream overwrite(cabinet, std::ios::binary | std::ios::in | std::ios::out);
+        overwrite.write(reinterpret_cast<const char*>(second.data()),
+                        static_cast<std::streamsize>(second.size()));
+        ASSERT_TRUE(overwrite.good());
+    }
+
+    EXPECT_EQ(extracted(), std::vector<uint8_t>(3000, 'b'));
 }
 
 TEST_F(CabArchiveTest, DamagedMemberLeavesTheOlderFileAndNoPartialOne) {
