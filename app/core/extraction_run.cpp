@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/core/window_texts.h"
+#include "archive/cab/ab_fci_fdi.h"
 #include "archive/components/ab_cab_extractor.h"
 #include "archive/components/ab_pack_extraction.h"
 #include "archive/core/ab_archive_item.h"
@@ -19,6 +20,9 @@ TExtractionRun::TExtractionRun(TPackQueue& queue, TAbCustomCabExtractor& extract
       FStopRequested(std::move(stopRequested)) {}
 
 void TExtractionRun::DoExtract() {
+    // A run happens on the window's worker thread, which may end after it: what the thread
+    // keeps between packs goes with the run.
+    const pelmora::TCabinetThreadScope threadScope;
     // Entries admitted after this point belong to the next run. Only this run removes
     // entries, so the indices below the current one stay valid while the window appends.
     const size_t count = FQueue.Count();

@@ -71,8 +71,11 @@ std::unordered_set<TStream*> openedStreams;
 // The cabinets of the archive whose library call runs on this thread, if it keeps any.
 thread_local TCabinetFiles* currentCabinetFiles = nullptr;
 
-// This thread's spare decompression context, and the cabinet file its last check found.
-thread_local std::unique_ptr<TDecompressionContext> spareContext;
+// This thread's spare decompression context, and the cabinet file its last check found. The
+// spare is a plain pointer, let go by ReleaseThreadCabinetState: a thread-local object with a
+// destructor is not safe at thread exit everywhere (MinGW's emulated thread-local storage may
+// free the object's memory before its destructor runs).
+thread_local TDecompressionContext* spareContext = nullptr;
 struct VerifiedCabinet {
     bool known = false;
     uint64_t binding = 0;
@@ -141,7 +144,7 @@ void SetCabinetLibraryNameForTesting(const std::string& name) {
     libraryNameOverride() = name;
     binding() = Binding{};
     bindingCount.fetch_add(1);
-    spareContext.reset();
+    ReleaseThreadCabinetState();
     lastVerified = VerifiedCabinet{};
 }
 
@@ -322,7 +325,7 @@ TDecompressionContext::~TDecompressionContext() {
 
 std::unique_ptr<TDecompressionContext> takeDecompressionContext(const std::string& cabinet) {
     LoadCabinetLibrary();
-    std::unique_ptr<TDecompressionContext> context = std::move(spareContext);
+    std::unique_ptr<TDecompressionContext> context(std::exchange(spareContext, nullptr));
     const bool usable = context && context->FHandle && context->FBinding == bindingCount.load() &&
                         (cabinet.empty() || context->FCabinet != cabinet);
     if (usable) return context;
@@ -334,7 +337,11 @@ void keepDecompressionContext(std::unique_ptr<TDecompressionContext> context,
                               const std::string& cabinet) {
     if (!context || !context->FHandle) return;
     context->FCabinet = cabinet;
-    spareContext = std::move(context);
+    delete std::exchange(spareContext, context.release());
+}
+
+void ReleaseThreadCabinetState() noexcept {
+    delete std::exchange(spareContext, nullptr);
 }
 
 bool recallVerifiedCabinet(const TFileIdentity& file, FDICabInfo& info) {

@@ -140,6 +140,19 @@ std::unique_ptr<TDecompressionContext> takeDecompressionContext(const std::strin
 void keepDecompressionContext(std::unique_ptr<TDecompressionContext> context,
                               const std::string& cabinet);
 
+// Lets go of the calling thread's spare context. A thread that read cabinets calls it before it
+// ends (TCabinetThreadScope does); the spare of one that does not stays allocated.
+void ReleaseThreadCabinetState() noexcept;
+
+// Calls ReleaseThreadCabinetState as the scope ends: put one at the top of a thread's work.
+class TCabinetThreadScope {
+public:
+    TCabinetThreadScope() = default;
+    ~TCabinetThreadScope() { ReleaseThreadCabinetState(); }
+    TCabinetThreadScope(const TCabinetThreadScope&) = delete;
+    TCabinetThreadScope& operator=(const TCabinetThreadScope&) = delete;
+};
+
 // Whether the file open in stream was found to be a cabinet by VerifyCabinet on this thread
 // the last time one was checked, and is unchanged since (the same file, size and last-write
 // time); then info receives the cabinet's facts. An archive opening the file a detection has
