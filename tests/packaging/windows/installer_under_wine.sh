@@ -14,7 +14,7 @@ set -euo pipefail
 setup=$(realpath "$1") zip=$(realpath "$2") version=$3 publisher=$4 caption=$5 sample=$6
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release_checks.sh"
-source "$here/../../app/x_server.sh"
+source "$here/../../app/support/x_server.sh"
 start_x_server || exit 1
 
 # Wine's home and prefix are the test's: no Mono or Gecko prompts, and no menu entries or file
