@@ -9,6 +9,7 @@
 #include "archive/core/ab_file_system.h"
 #include "archive/core/ab_stream.h"
 #include "archive/core/ab_text.h"
+#include "util/member_output_path.h"
 #include "util/utf16_text.h"
 
 namespace fs = std::filesystem;
@@ -45,15 +46,6 @@ bool isPictureExtension(std::u16string_view extension) {
         if (sameTextAscii(extension, known)) return true;
     }
     return false;
-}
-
-bool isDeviceName(std::u16string_view name) {
-    const std::u16string stem = upperCaseAscii(name.substr(0, name.find(u'.')));
-    for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"}) {
-        if (stem == device) return true;
-    }
-    return stem.size() == 4 && (stem.starts_with(u"COM") || stem.starts_with(u"LPT")) &&
-           stem[3] >= u'1' && stem[3] <= u'9';
 }
 
 std::string text(const std::u16string& path) {
@@ -160,7 +152,7 @@ std::u16string WindowsFileName(std::u16string_view name) {
             c = u'_';
     }
     if (safe.find_first_not_of(u". ") == std::u16string::npos) safe.assign(safe.size() + 1, u'_');
-    if (isDeviceName(safe)) safe.insert(0, 1, u'_');
+    if (namesWindowsDevice(safe)) safe.insert(0, 1, u'_');
     return safe;
 }
 

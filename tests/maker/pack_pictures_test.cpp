@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a:b?c*.jpg", F::ptJpeg, "a_b_c_.jpg"},
         NameCase{"tab\there.png", F::ptPng, "tab_here.png"},
         NameCase{"con.jpg", F::ptJpeg, "_con.jpg"}, NameCase{"LPT1.png", F::ptPng, "_LPT1.png"},
-        NameCase{"COM10.jpg", F::ptJpeg, "COM10.jpg"}));
+        NameCase{"COM10.jpg", F::ptJpeg, "COM10.jpg"},
+        NameCase{"CONIN$.jpg", F::ptJpeg, "_CONIN$.jpg"},
+        NameCase{"nul .png", F::ptPng, "_nul .png"}));
 
 struct WindowsNameCase {
     const char* given;
