@@ -16,6 +16,7 @@
 #include "archive/core/ab_text.h"
 #include "util/common_func.h"
 #include "util/printable_text.h"
+#include "util/random_seed.h"
 #include "util/stop_request.h"
 #include "util/utf16_text.h"
 
@@ -89,7 +90,7 @@ public:
         std::error_code error;
         const fs::path folder = fs::temp_directory_path(error);
         std::mt19937_64 random(
-            std::random_device{}() ^
+            RandomSeed() ^
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         for (int attempt = 0;; ++attempt) {
             char unique[24];

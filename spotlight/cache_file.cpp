@@ -4,13 +4,14 @@
 #include <random>
 #include <vector>
 
+#include "util/random_seed.h"
 #include "util/stop_request.h"
 
 namespace fs = std::filesystem;
 
 std::unique_ptr<TReplacementFile> TReplacementFile::Create(const fs::path& target,
                                                            std::u16string& reason) {
-    std::random_device entropy;
+    std::mt19937_64 entropy(RandomSeed());
     bool taken = true;
     for (int attempt = 0; attempt < 100 && taken; ++attempt) {
         fs::path name = target.parent_path() / (".pelmora-harvest-" + std::to_string(entropy()));

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 #include "archive/cab/ab_cab_archive.h"
 #include "archive/cab/ab_code_page.h"
@@ -17,6 +16,7 @@
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "util/errors.h"
+#include "util/random_seed.h"
 
 using namespace pelmora;
 
@@ -78,8 +78,7 @@ std::u16string systemTempFolder() {
 uint32_t temporaryNameSalt() {
     static std::atomic<uint32_t> sequence{0};
     auto tick = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    uint64_t value = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ tick ^
-                     (static_cast<uint64_t>(sequence.fetch_add(1)) << 48);
+    uint64_t value = RandomSeed() ^ tick ^ (static_cast<uint64_t>(sequence.fetch_add(1)) << 48);
     value = (value ^ (value >> 31)) * 0x94D049BB133111EBull;
     return static_cast<uint32_t>(value ^ (value >> 29));
 }

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <random>
 
 #include "archive/core/ab_exceptions.h"
+#include "util/random_seed.h"
 #include "util/stop_request.h"
 
 namespace pelmora {
@@ -34,7 +34,7 @@ uint64_t mixBits(uint64_t value) {
 uint64_t startingPoint() {
     // The clock as well: some systems' random device repeats itself from one run to the next.
     auto tick = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return (static_cast<uint64_t>(std::random_device{}()) << 32) ^ tick;
+    return RandomSeed() ^ tick;
 }
 
 // A hidden name in the target's folder of the same short length whatever the target's own
