@@ -79,11 +79,19 @@ size_t TPackFolders::TIdentityHash::operator()(
 std::u16string TPackFolders::Claim(const std::u16string& Pack, const std::u16string& Root) {
     const std::u16string base = PackTargetFolder(Pack, Root);
     const std::u16string packKey = folderKey(Pack) + u'\0' + folderKey(base);
-    const auto again = FByPack.find(packKey);
-    if (again == FByPack.end()) return claimNew(packKey, base);
-    // The same pack named again: its own folder, made anew if the run took it away.
+    std::unique_lock lock(FLock);
+    auto again = FByPack.find(packKey);
+    if (again == FByPack.end()) {
+        std::u16string folder = claimNew(packKey, base);
+        FHeld.insert(folderKey(folder));
+        return folder;
+    }
+    // The same pack named again: its own folder, once the earlier extraction into it is over,
+    // and made anew if the run took it away.
     const std::u16string folder = again->second;
+    FReleased.wait(lock, [&] { return !FHeld.contains(folderKey(folder)); });
     if (CreatePackFolder(folder)) remember(folder, packKey, true);
+    FHeld.insert(folderKey(folder));
     return folder;
 }
 
@@ -128,7 +136,21 @@ void TPackFolders::remember(const std::u16string& folder, const std::u16string& 
 
 void TPackFolders::Release(const std::u16string& Folder) noexcept {
     try {
-        const auto found = FGiven.find(folderKey(Folder));
+        const std::u16string key = folderKey(Folder);
+        {
+            const std::lock_guard lock(FLock);
+            FHeld.erase(key);
+            release(Folder, key);
+        }
+        FReleased.notify_all();
+    } catch (...) {
+        // Keeping a folder that could have gone loses nothing.
+    }
+}
+
+void TPackFolders::release(const std::u16string& Folder, const std::u16string& key) {
+    try {
+        const auto found = FGiven.find(key);
         if (found == FGiven.end() || !found->second.Made) return;
         TGiven& given = found->second;
         std::error_code error;
