@@ -28,8 +28,8 @@ using testsupport::writeFile;
 
 enum class Pack {
     kPictures,  // two pictures and a theme file, their bytes naming the pack
-    kSlow,      // one member of 64 MB: finishes well after the small packs behind it
-    // a picture of 48 MB stored before the theme file, which -b reads before the pack claims
+    kSlow,      // one member of 16 MB: finishes well after the small packs behind it
+    // a picture of 16 MB stored before the theme file, which -b reads before the pack claims
     // its folder: the packs behind it come to their claims first
     kSlowTheme,
     kThemeOnly,    // nothing to extract
@@ -63,11 +63,11 @@ void makePack(const fs::path& path, Pack kind) {
                                {name + ".theme", theme}});
             break;
         case Pack::kSlow:
-            clitest::makeZeroPack(path, 1, 2048);
+            clitest::makeZeroPack(path, 1, 512);
             break;
         case Pack::kSlowTheme:
             makeCabinet(path,
-                        {{"DesktopBackground/img1.jpg", std::string(48 << 20, '\0')},
+                        {{"DesktopBackground/img1.jpg", std::string(16 << 20, '\0')},
                          {name + ".theme", theme}},
                         testsupport::CabMaker::GcabMszip);
             break;
