@@ -79,19 +79,26 @@ size_t TPackFolders::TIdentityHash::operator()(
 std::u16string TPackFolders::Claim(const std::u16string& Pack, const std::u16string& Root) {
     const std::u16string base = PackTargetFolder(Pack, Root);
     const std::u16string packKey = folderKey(Pack) + u'\0' + folderKey(base);
+    const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(FLock);
     auto again = FByPack.find(packKey);
     if (again == FByPack.end()) {
         std::u16string folder = claimNew(packKey, base);
-        FHeld.insert(folderKey(folder));
+        FHeld[folderKey(folder)] = {self, 1};
         return folder;
     }
-    // The same pack named again: its own folder, once the earlier extraction into it is over,
-    // and made anew if the run took it away.
+    // The same pack named again: its own folder, once another thread's extraction into it is
+    // over, and made anew if the run took it away.
     const std::u16string folder = again->second;
-    FReleased.wait(lock, [&] { return !FHeld.contains(folderKey(folder)); });
+    const std::u16string key = folderKey(folder);
+    FReleased.wait(lock, [&] {
+        const auto held = FHeld.find(key);
+        return held == FHeld.end() || held->second.Holder == self;
+    });
     if (CreatePackFolder(folder)) remember(folder, packKey, true);
-    FHeld.insert(folderKey(folder));
+    THeld& held = FHeld[key];
+    held.Holder = self;
+    ++held.Claims;
     return folder;
 }
 
@@ -139,7 +146,8 @@ void TPackFolders::Release(const std::u16string& Folder) noexcept {
         const std::u16string key = folderKey(Folder);
         {
             const std::lock_guard lock(FLock);
-            FHeld.erase(key);
+            const auto held = FHeld.find(key);
+            if (held != FHeld.end() && --held->second.Claims == 0) FHeld.erase(held);
             release(Folder, key);
         }
         FReleased.notify_all();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -69,10 +70,10 @@ class TPackFolders {
 public:
     // The folder for Pack, beside it or inside Root, existing once the call returns. Raises
     // EInOutError (with the system's reason) when it cannot be made, EInvalidPathChars for a
-    // Root that cannot be a path. A pack named again while an earlier claim on its folder is
-    // still held (by another thread) waits until that claim is released: two extractions
-    // never write into one folder at the same time, and the folder the earlier one leaves
-    // empty and takes away is made anew for the later one.
+    // Root that cannot be a path. A pack named again while another thread still holds an
+    // earlier claim on its folder waits until that claim is released: two extractions never
+    // write into one folder at the same time, and the folder the earlier one leaves empty and
+    // takes away is made anew for the later one. A thread's own claims never wait.
     std::u16string Claim(const std::u16string& Pack, const std::u16string& Root = {});
     // To be called once the pack is done with Folder, however it went: a folder this run made
     // and the pack left empty (it failed before writing, or had nothing to write) is taken
@@ -97,7 +98,12 @@ private:
 
     std::mutex FLock;  // guards everything below
     std::condition_variable FReleased;
-    std::unordered_set<std::u16string> FHeld;  // folder keys of the claims not yet released
+    // The claims not yet released, by folder key: the thread that holds them, and how many.
+    struct THeld {
+        std::thread::id Holder;
+        uint32_t Claims = 0;
+    };
+    std::unordered_map<std::u16string, THeld> FHeld;
 
     std::unordered_map<std::u16string, TGiven> FGiven;           // by folder key
     std::unordered_map<std::u16string, std::u16string> FByPack;  // pack and target -> folder

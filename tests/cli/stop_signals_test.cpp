@@ -114,7 +114,13 @@ TEST_P(StopSeveralPacksTest, StopsEveryPackInHandAndStartsNoOther) {
     const std::string err = testsupport::readFile(scratch / ".stderr");
     const std::string first = stopped("Zeros1.themepack");
     const std::string second = stopped("Zeros2.themepack");
-    EXPECT_TRUE(err == first || (std::string(GetParam()) != "1" && err == first + second)) << err;
+    // A second worker may also have been stopped while it opened the pack, before any member.
+    const std::string secondOpening =
+        "pelmora-extract: " + folder + "Zeros2.themepack: Process aborted by user\n";
+    const bool several = std::string(GetParam()) != "1";
+    EXPECT_TRUE(err == first ||
+                (several && (err == first + second || err == first + secondOpening)))
+        << err;
     EXPECT_EQ(testsupport::readFile(scratch / "Small1" / "img1.jpg"), "first");
     for (const char* name : {"Zeros1", "Zeros2", "Small2"})
         EXPECT_FALSE(fs::exists(scratch / name)) << name;
