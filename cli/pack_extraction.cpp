@@ -19,6 +19,7 @@
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "cli/claim_turns.h"
+#include "cli/console.h"
 #include "cli/ordered_output.h"
 #include "util/common_func.h"
 #include "util/errors.h"
@@ -217,7 +218,8 @@ size_t TPackExtraction::WorkerCount(const TCliOptions& options, unsigned hardwar
 
 int TPackExtraction::Run() {
     if (FBackgrounds && !FBackgrounds->ForgetVanished()) FAnyFailure = true;
-    const size_t workers = WorkerCount(FOptions, std::thread::hardware_concurrency());
+    const size_t workers =
+        std::min(WorkerCount(FOptions, std::thread::hardware_concurrency()), MostWorkersHere());
     // One worker prints as it goes, on this thread, as a run of one pack after the other.
     // Several print through this thread, which prints each pack's part in command-line order
     // and does the background registrations there, one after the other.
