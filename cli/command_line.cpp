@@ -4,8 +4,8 @@
 #include "util/utf16_text.h"
 
 const char kUsageLine[] =
-    "usage: pelmora-extract [-d DIR] [-m MASK] [-a] [-p] [-q] [-l | -b [--desktop LIST]\n"
-    "                       [--slideshow NAME]] PACK...\n"
+    "usage: pelmora-extract [-d DIR] [-m MASK] [-a] [-p] [-q] [-j N]\n"
+    "                       [-l | -b [--desktop LIST] [--slideshow NAME]] PACK...\n"
     "       pelmora-extract --forget [-q] PACK...\n"
     "       pelmora-extract --spotlight [-q]";
 
@@ -52,6 +52,9 @@ std::string HelpText() {
            "                       Vertical; the cache is read below LOCALAPPDATA, or\n"
            "                       where it is unset on every mounted NTFS, FAT, exFAT\n"
            "                       or WSL drive\n"
+           "  -j, --jobs N         extract N packs at once (default: one per core, up to\n"
+           "                       8; on Windows one); what is printed and the folders'\n"
+           "                       names are the same with any N\n"
            "  -q, --quiet          print errors only\n"
            "      --help           show this help\n"
            "      --version        show the version\n"
@@ -74,6 +77,7 @@ enum Option {
     opForget,
     opDesktop,
     opSlideshow,
+    opJobs,
     opHelp,
     opVersion
 };
@@ -90,6 +94,7 @@ constexpr TOptionSpec kOptions[] = {
     {opForget, 0, u"forget", false},
     {opDesktop, 0, u"desktop", true},
     {opSlideshow, 0, u"slideshow", true},
+    {opJobs, u'j', u"jobs", true},
     {opHelp, 0, u"help", false},
     {opVersion, 0, u"version", false},
 };
@@ -101,6 +106,17 @@ TParsedCommandLine usageError(std::string error) {
     return result;
 }
 
+// -j's number: 1 to kMostJobs, in decimal digits; 0 when it is none.
+size_t jobCount(const std::u16string& text) {
+    size_t count = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') return 0;
+        count = count * 10 + static_cast<size_t>(c - u'0');
+        if (count > kMostJobs) return 0;
+    }
+    return count;
+}
+
 }  // namespace
 
 TParsedCommandLine ParseCommandLine(const std::vector<std::u16string>& args) {
@@ -110,6 +126,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::u16string>& args) {
     bool maskGiven = false;
     bool allGiven = false;
     std::string desktopError;
+    std::string jobsError;
     for (const TScannedWord& word : scanned.Words) {
         if (!word.Option) {
             options.Packs.push_back(word.Value);
@@ -161,19 +178,28 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::u16string>& args) {
             case opSlideshow:
                 options.Slideshow = word.Value;
                 break;
+            case opJobs:
+                options.Jobs = jobCount(word.Value);
+                if (!options.Jobs && jobsError.empty()) {
+                    jobsError = "-j takes a number of packs from 1 to " +
+                                std::to_string(kMostJobs) + ", not \"" + utf16ToUtf8(word.Value) +
+                                "\"";
+                }
+                break;
             default:
                 break;
         }
     }
     if (!scanned.Error.empty()) return usageError(scanned.Error);
     if (!desktopError.empty()) return usageError(desktopError);
+    if (!jobsError.empty()) return usageError(jobsError);
     if (maskGiven && allGiven) return usageError("-a and -m cannot be used together");
     if (options.Backgrounds && options.List) {
         return usageError("-b and -l cannot be used together");
     }
     const bool extractionOptions = maskGiven || allGiven || options.RestorePaths || options.List ||
                                    options.Backgrounds || !options.TargetFolder.empty() ||
-                                   options.Desktops || !options.Slideshow.empty();
+                                   options.Desktops || !options.Slideshow.empty() || options.Jobs;
     if (options.Spotlight) {
         if (!options.Packs.empty()) return usageError("--spotlight takes no pack");
         if (extractionOptions || options.Forget) {

@@ -1,6 +1,7 @@
 // The command line of pelmora-extract: options and packs, or why they cannot be used.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +16,10 @@ struct TCliOptions {
     bool RestorePaths = false;               // -p: keep the folders stored in the pack
     bool List = false;                       // -l: list the members instead of extracting
     bool Quiet = false;                      // -q: errors only
-    bool Backgrounds = false;                // -b: register each pack with the background picker
-    bool Spotlight = false;                  // --spotlight: harvest Spotlight instead of packs
-    bool Forget = false;                     // --forget: take back what -b registered for the packs
+    size_t Jobs = 0;           // -j: how many packs are extracted at once; 0: one per core
+    bool Backgrounds = false;  // -b: register each pack with the background picker
+    bool Spotlight = false;    // --spotlight: harvest Spotlight instead of packs
+    bool Forget = false;       // --forget: take back what -b registered for the packs
     // --desktop: the desktops -b registers with; unset: those of the session
     std::optional<std::vector<TDesktop>> Desktops;
     std::u16string Slideshow;  // --slideshow: -b registers every pack of the run as one show
@@ -37,10 +39,12 @@ struct TParsedCommandLine {
 // Reads the arguments after the program name. Short flags may be grouped ("-aq"), an
 // option's value may follow it directly ("-dDIR") or as the next argument, and "--" ends the
 // options. Long forms: --directory, --mask, --all, --paths, --list, --quiet, --backgrounds,
-// --help, --version. Without a short form: --desktop LIST and --slideshow NAME (with -b
+// --jobs, --help, --version. Without a short form: --desktop LIST and --slideshow NAME (with -b
 // only), --forget (takes packs, and no option but -q) and --spotlight (takes no pack).
 TParsedCommandLine ParseCommandLine(const std::vector<std::u16string>& args);
 
 // The one-line synopsis and the full help text.
 extern const char kUsageLine[];
+// The most packs -j lets a run extract at once.
+inline constexpr size_t kMostJobs = 64;
 std::string HelpText();

@@ -1,6 +1,7 @@
 // What pelmora-extract asks of the console it runs in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,3 +9,5 @@
 std::vector<std::u16string> ProgramArguments(int argc, char** argv);
 // Whether standard error is a terminal, where a progress bar can redraw itself.
 bool StandardErrorIsTerminal();
+// How many packs a run may extract at once on this system, whatever the cores and -j say.
+size_t MostWorkersHere();

@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "archive/components/ab_cab_extractor.h"
 #include "archive/components/ab_pack_extraction.h"
+#include "archive/components/theme_file.h"
 #include "archive/components/theme_pictures.h"
 #include "archive/core/ab_exceptions.h"
 #include "archive/core/ab_file_system.h"
@@ -13,6 +18,9 @@
 #include "archive/core/ab_stream.h"
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
+#include "cli/claim_turns.h"
+#include "cli/console.h"
+#include "cli/ordered_output.h"
 #include "util/common_func.h"
 #include "util/errors.h"
 #include "util/printable_text.h"
@@ -84,21 +92,79 @@ std::vector<std::u16string> storedNamesOf(const std::vector<const TAbArchiveItem
     return names;
 }
 
+std::string failureLine(const std::u16string& pack, const std::u16string& message) {
+    // The message may name what the pack holds (a member, a next cabinet).
+    return kProgram + printableText(utf8(pack) + ": " + utf8(message)) + '\n';
+}
+
 }  // namespace
 
-TPackExtraction::TPackExtraction(TCliOptions options, std::ostream& out, std::ostream& err,
-                                 bool showProgress)
-    : FOptions(std::move(options)),
-      FOut(out),
-      FErr(err),
-      FBar(err, showProgress && !FOptions.Quiet) {
-    if (FOptions.Backgrounds)
-        FBackgrounds = std::make_unique<TBackgroundsCommand>(FOptions, out, err);
+// One pack at a time, with an extractor of its own (one archive open, one decoder's memory):
+// what it prints goes to the run's ordered output under the pack's index, and it claims the
+// pack's folder in its turn.
+class TPackExtraction::TWorker {
+public:
+    TWorker(const TCliOptions& options, TOrderedOutput& output, TClaimTurns& turns,
+            TPackFolders& folders, TBackgroundsCommand* backgrounds, std::atomic<bool>& anyFailure);
+    ~TWorker();
+    TWorker(const TWorker&) = delete;
+    TWorker& operator=(const TWorker&) = delete;
+
+    // Extracts (or lists) the pack, reporting whatever goes wrong with it.
+    void Do(size_t index, const std::u16string& pack, TClaimTurn& turn);
+    // Lets the last pack go.
+    void Close() { FExtractor.CloseArchive(); }
+    TClaimTurns& Turns() { return FTurns; }
+    // The pack has said all it will.
+    void Finished(size_t index) { FOutput.Finished(index); }
+
+private:
+    void extract(const std::u16string& pack, TClaimTurn& turn);
+    void list(const std::u16string& pack);
+    // The open pack's theme file, read in memory; empty when it has none or it cannot be read.
+    TThemeFile readThemeFile();
+    bool anyMemberToExtract() const;
+    std::u16string nothingToExtractReason(const TThemeFile& theme) const;
+    std::vector<const TAbArchiveItem*> extractedPictureItems() const;
+    std::vector<std::u16string> extractedPictures(const TThemeFile& theme,
+                                                  const std::u16string& target) const;
+    std::u16string landedFile(const TAbArchiveItem* item, const std::u16string& target) const;
+    std::u16string wallpaperFile(const TThemeFile& theme, const std::u16string& target) const;
+    void registerBackground(const std::u16string& pack, const TThemeFile& theme,
+                            const std::u16string& target);
+    void packFailed(const std::u16string& pack, const std::u16string& message);
+    void memberFailed(TAbArchiveItem* item, TAbErrorClass errorClass, int32_t errorCode);
+
+    const TCliOptions& FOptions;
+    TOrderedOutput& FOutput;
+    TClaimTurns& FTurns;
+    TPackFolders& FFolders;
+    TBackgroundsCommand* FBackgrounds;
+    std::atomic<bool>& FAnyFailure;
+    TAbCabExtractor FExtractor{nullptr};
+
+    size_t FIndex = 0;     // the pack in hand: its place on the command line
+    std::u16string FPack;  // and its name
+    bool FExtracting = false;
+    size_t FConfirmed = 0;
+    size_t FMemberFailures = 0;
+};
+
+TPackExtraction::TWorker::TWorker(const TCliOptions& options, TOrderedOutput& output,
+                                  TClaimTurns& turns, TPackFolders& folders,
+                                  TBackgroundsCommand* backgrounds, std::atomic<bool>& anyFailure)
+    : FOptions(options),
+      FOutput(output),
+      FTurns(turns),
+      FFolders(folders),
+      FBackgrounds(backgrounds),
+      FAnyFailure(anyFailure) {
     TAbExtractOptions extractOptions{eoCreateDirs};
     if (FOptions.RestorePaths) extractOptions.Include(eoRestorePath);
     FExtractor.SetExtractOptions(extractOptions);
     FExtractor.SetOnArchiveProgress([this](TComponent&, uint8_t progress, bool& abort) {
-        if (FExtracting) FBar.Show(printableText(utf8(ExtractFileName(FPack))), progress);
+        if (FExtracting)
+            FOutput.ShowProgress(FIndex, printableText(utf8(ExtractFileName(FPack))), progress);
         abort = StopRequested();  // an interrupted run looks at no further member
     });
     FExtractor.SetOnConfirmProcessItem(
@@ -108,41 +174,97 @@ TPackExtraction::TPackExtraction(TCliOptions options, std::ostream& out, std::os
                int32_t errorCode) { memberFailed(item, errorClass, errorCode); });
 }
 
-TPackExtraction::~TPackExtraction() {
+TPackExtraction::TWorker::~TWorker() {
     FExtractor.SetOnArchiveProgress({});
     FExtractor.SetOnConfirmProcessItem({});
     FExtractor.SetOnProcessItemFailure({});
 }
 
+void TPackExtraction::TWorker::Do(size_t index, const std::u16string& pack, TClaimTurn& turn) {
+    FIndex = index;
+    FPack = pack;
+    try {
+        // Opening the pack checks it once, in the extractor: a pack that is missing or no
+        // cabinet yields no archive, and RaiseNotACabinet tells which.
+        FExtractor.CloseArchive();
+        if (FOptions.List) {
+            list(pack);
+        } else {
+            extract(pack, turn);
+        }
+    } catch (...) {
+        FExtracting = false;
+        packFailed(pack, exceptionMessage(std::current_exception()));
+    }
+}
+
+TPackExtraction::TPackExtraction(TCliOptions options, std::ostream& out, std::ostream& err,
+                                 bool showProgress)
+    : FOptions(std::move(options)),
+      FOut(out),
+      FErr(err),
+      FBar(err, showProgress && !FOptions.Quiet) {
+    if (FOptions.Backgrounds)
+        FBackgrounds = std::make_unique<TBackgroundsCommand>(FOptions, out, err);
+}
+
+TPackExtraction::~TPackExtraction() = default;
+
+size_t TPackExtraction::WorkerCount(const TCliOptions& options, unsigned hardwareThreads) {
+    const size_t wanted =
+        options.Jobs ? options.Jobs : std::min<size_t>(std::max(hardwareThreads, 1u), kMostWorkers);
+    return std::max<size_t>(1, std::min(wanted, options.Packs.size()));
+}
+
 int TPackExtraction::Run() {
     if (FBackgrounds && !FBackgrounds->ForgetVanished()) FAnyFailure = true;
-    for (const std::u16string& pack : FOptions.Packs) {
-        if (StopRequested()) break;
-        FPack = pack;
-        try {
-            if (FOptions.List) {
-                list(pack);
-            } else {
-                extract(pack);
-            }
-        } catch (...) {
-            FExtracting = false;
-            packFailed(pack, exceptionMessage(std::current_exception()));
-        }
+    const size_t workers =
+        std::min(WorkerCount(FOptions, std::thread::hardware_concurrency()), MostWorkersHere());
+    // One worker prints as it goes, on this thread, as a run of one pack after the other.
+    // Several print through this thread, which prints each pack's part in command-line order
+    // and does the background registrations there, one after the other.
+    TOrderedOutput output(FOptions.Packs.size(), FOut, FErr, FBar, workers == 1);
+    TClaimTurns turns;
+    std::vector<std::unique_ptr<TWorker>> pool;
+    for (size_t i = 0; i < workers; ++i) {
+        pool.push_back(std::make_unique<TWorker>(FOptions, output, turns, FFolders,
+                                                 FBackgrounds.get(), FAnyFailure));
     }
-    // Lets the last pack go before the summary of the run is final.
-    FExtractor.CloseArchive();
+    if (workers == 1) {
+        work(*pool.front());
+    } else {
+        std::vector<std::thread> threads;
+        for (const auto& worker : pool) {
+            try {
+                threads.emplace_back([this, &worker] { work(*worker); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the workers already started do the rest.
+                break;
+            }
+        }
+        if (threads.empty()) work(*pool.front());
+        output.PrintInOrder();
+        for (std::thread& thread : threads) thread.join();
+    }
     if (FBackgrounds && !StopRequested() && !FBackgrounds->RunEnded()) FAnyFailure = true;
     return FAnyFailure ? 1 : 0;
 }
 
-void TPackExtraction::open(const std::u16string&) {
-    // Opening the pack checks it once, in the extractor: a pack that is missing or no
-    // cabinet yields no archive, and RaiseNotACabinet tells which.
-    FExtractor.CloseArchive();
+void TPackExtraction::work(TWorker& worker) {
+    const size_t packs = FOptions.Packs.size();
+    for (size_t index = FNextPack++; index < packs; index = FNextPack++) {
+        {
+            TClaimTurn turn(worker.Turns(), index);
+            // A stopped run starts no further pack.
+            if (!StopRequested()) worker.Do(index, FOptions.Packs[index], turn);
+        }
+        worker.Finished(index);
+    }
+    // Lets the last pack go before the summary of the run is final.
+    worker.Close();
 }
 
-TThemeFile TPackExtraction::readThemeFile() {
+TThemeFile TPackExtraction::TWorker::readThemeFile() {
     std::vector<std::u16string> names;
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
         const TAbArchiveItem* item = FExtractor.Items(i);
@@ -171,7 +293,7 @@ TThemeFile TPackExtraction::readThemeFile() {
     return ReadThemeFile(sink.Text());
 }
 
-bool TPackExtraction::anyMemberToExtract() const {
+bool TPackExtraction::TWorker::anyMemberToExtract() const {
     const std::u16string mask = FOptions.MemberMask();
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
         const TAbArchiveItem* item = FExtractor.Items(i);
@@ -180,7 +302,7 @@ bool TPackExtraction::anyMemberToExtract() const {
     return false;
 }
 
-std::u16string TPackExtraction::nothingToExtractReason(const TThemeFile& theme) const {
+std::u16string TPackExtraction::TWorker::nothingToExtractReason(const TThemeFile& theme) const {
     if (FOptions.AllMembers) return u"the pack is empty; nothing extracted";
     if (FOptions.Mask != TCliOptions().Mask) {
         return u"no member matches \"" + FOptions.Mask + u"\"; nothing extracted";
@@ -192,8 +314,7 @@ std::u16string TPackExtraction::nothingToExtractReason(const TThemeFile& theme) 
     return reason;
 }
 
-void TPackExtraction::extract(const std::u16string& pack) {
-    open(pack);
+void TPackExtraction::TWorker::extract(const std::u16string& pack, TClaimTurn& turn) {
     // The folder is made only once the pack is known to hold something for it.
     FExtractor.SetBaseDirectory(u"");
     FExtractor.SetFileName(pack);
@@ -203,43 +324,44 @@ void TPackExtraction::extract(const std::u16string& pack) {
     const TThemeFile theme = FOptions.Backgrounds || !anyMember ? readThemeFile() : TThemeFile();
     if (!anyMember) {
         // What the missing part of a set holds is unknown: it is no proof of an empty pack.
+        turn.Pass();
         CheckSetReadToItsEnd(FExtractor.Archive());
-        FBar.Clear();
-        FOut << std::flush;
-        FErr << kProgram << printableText(utf8(pack) + ": " + utf8(nothingToExtractReason(theme)))
-             << '\n'
-             << std::flush;
+        FOutput.Err(FIndex, failureLine(pack, nothingToExtractReason(theme)));
         return;
     }
 
     // Two packs of one run with the same name (Autumn.themepack from two places, or
     // Autumn.themepack beside Autumn.deskthemepack) get folders of their own, so that the
     // pictures of one never replace the other's. A folder made here that ends up empty (every
-    // member failed, or the extraction was refused) goes again when the claim ends.
+    // member failed, or the extraction was refused) goes again when the claim ends. Packs
+    // claim in command-line order, so that each gets the name it gets in a run of one pack
+    // after the other.
+    turn.Wait();
     const TPackFolderClaim claim(FFolders, pack, FOptions.TargetFolder);
+    turn.Pass();
     const std::u16string& target = claim.Folder();
     FExtractor.SetBaseDirectory(target);
 
     FConfirmed = 0;
     FMemberFailures = 0;
     FExtracting = true;
-    FBar.Show(printableText(utf8(ExtractFileName(pack))), 0);
+    FOutput.ShowProgress(FIndex, printableText(utf8(ExtractFileName(pack))), 0);
     FExtractor.ExtractFiles(FOptions.MemberMask());
     FExtracting = false;
-    FBar.Clear();
+    FOutput.ClearProgress(FIndex);
     const size_t extracted = FConfirmed - FMemberFailures;
     if (!FOptions.Quiet) {
         std::string line = utf8(pack) + ": " + std::to_string(extracted) +
                            (extracted == 1 ? " member" : " members") + " extracted into " +
                            utf8(target);
         if (FMemberFailures) line += ", " + std::to_string(FMemberFailures) + " failed";
-        FOut << printableText(line) << '\n' << std::flush;
+        FOutput.Out(FIndex, printableText(line) + '\n');
     }
     CheckSetReadToItsEnd(FExtractor.Archive());
     if (FOptions.Backgrounds && extracted > 0) registerBackground(pack, theme, target);
 }
 
-std::vector<const TAbArchiveItem*> TPackExtraction::extractedPictureItems() const {
+std::vector<const TAbArchiveItem*> TPackExtraction::TWorker::extractedPictureItems() const {
     const std::u16string mask = FOptions.MemberMask();
     std::vector<const TAbArchiveItem*> pictures;
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
@@ -252,8 +374,8 @@ std::vector<const TAbArchiveItem*> TPackExtraction::extractedPictureItems() cons
     return pictures;
 }
 
-std::vector<std::u16string> TPackExtraction::extractedPictures(const TThemeFile& theme,
-                                                               const std::u16string& target) const {
+std::vector<std::u16string> TPackExtraction::TWorker::extractedPictures(
+    const TThemeFile& theme, const std::u16string& target) const {
     const std::vector<const TAbArchiveItem*> pictures = extractedPictureItems();
     const std::vector<std::u16string> names = storedNamesOf(pictures);
     // The show's own order where the theme gives one; otherwise every picture in the pack's
@@ -275,8 +397,8 @@ std::vector<std::u16string> TPackExtraction::extractedPictures(const TThemeFile&
     return files;
 }
 
-std::u16string TPackExtraction::landedFile(const TAbArchiveItem* item,
-                                           const std::u16string& target) const {
+std::u16string TPackExtraction::TWorker::landedFile(const TAbArchiveItem* item,
+                                                    const std::u16string& target) const {
     const std::filesystem::path base = std::filesystem::absolute(toFsPath(target));
     try {
         const std::u16string file = outputPathForStoredName(
@@ -287,62 +409,68 @@ std::u16string TPackExtraction::landedFile(const TAbArchiveItem* item,
     }
 }
 
-std::u16string TPackExtraction::wallpaperFile(const TThemeFile& theme,
-                                              const std::u16string& target) const {
+std::u16string TPackExtraction::TWorker::wallpaperFile(const TThemeFile& theme,
+                                                       const std::u16string& target) const {
     const std::vector<const TAbArchiveItem*> pictures = extractedPictureItems();
     const int64_t wallpaper = WallpaperPicture(theme, storedNamesOf(pictures));
     return wallpaper < 0 ? std::u16string() : landedFile(pictures[std::size_t(wallpaper)], target);
 }
 
-void TPackExtraction::registerBackground(const std::u16string& pack, const TThemeFile& theme,
-                                         const std::u16string& target) {
+void TPackExtraction::TWorker::registerBackground(const std::u16string& pack,
+                                                  const TThemeFile& theme,
+                                                  const std::u16string& target) {
     std::vector<std::filesystem::path> pictures;
     for (const std::u16string& picture : extractedPictures(theme, target)) {
         pictures.push_back(toFsPath(picture));
     }
     if (pictures.empty()) return;
-    if (!FBackgrounds->PackExtracted(toFsPath(pack), theme, toFsPath(target), pictures,
-                                     toFsPath(wallpaperFile(theme, target)))) {
-        FAnyFailure = true;
-    }
+    // The registrations change files of the user's that every pack of the run shares: they
+    // are made one after the other, in command-line order, where the run prints.
+    FOutput.Then(FIndex, [this, index = FIndex, pack, theme, target, pictures,
+                          wallpaper = wallpaperFile(theme, target)] {
+        try {
+            if (!FBackgrounds->PackExtracted(toFsPath(pack), theme, toFsPath(target), pictures,
+                                             toFsPath(wallpaper))) {
+                FAnyFailure = true;
+            }
+        } catch (...) {
+            FAnyFailure = true;
+            FOutput.Err(index, failureLine(pack, exceptionMessage(std::current_exception())));
+        }
+    });
 }
 
-void TPackExtraction::list(const std::u16string& pack) {
-    open(pack);
+void TPackExtraction::TWorker::list(const std::u16string& pack) {
     FExtractor.SetFileName(pack);
     if (!FExtractor.Archive()) RaiseNotACabinet(pack);
+    std::string listing;
     // The theme's name is the pack's text, not ours: it must not drive the terminal either.
     if (!FOptions.Quiet)
-        FOut << printableText(utf8(pack)) << ": "
-             << printableText(utf8(ThemeName(readThemeFile(), pack))) << '\n';
+        listing += printableText(utf8(pack)) + ": " +
+                   printableText(utf8(ThemeName(readThemeFile(), pack))) + '\n';
     for (int32_t i = 0; i < FExtractor.Count(); ++i) {
         const TAbArchiveItem* item = FExtractor.Items(i);
         if (!item) continue;
-        FOut << sizeColumn(item->UncompressedSize()) << "  "
-             << dosDateTimeText(item->LastModFileDate(), item->LastModFileTime()) << "  "
-             << memberNameText(item) << '\n';
+        listing += sizeColumn(item->UncompressedSize()) + "  " +
+                   dosDateTimeText(item->LastModFileDate(), item->LastModFileTime()) + "  " +
+                   memberNameText(item) + '\n';
     }
-    FOut << std::flush;
+    FOutput.Out(FIndex, std::move(listing));
     CheckSetReadToItsEnd(FExtractor.Archive());
 }
 
-void TPackExtraction::packFailed(const std::u16string& pack, const std::u16string& message) {
+void TPackExtraction::TWorker::packFailed(const std::u16string& pack,
+                                          const std::u16string& message) {
     FAnyFailure = true;
-    FBar.Clear();
-    FOut << std::flush;
-    // The message may name what the pack holds (a member, a next cabinet).
-    FErr << kProgram << printableText(utf8(pack) + ": " + utf8(message)) << '\n' << std::flush;
+    FOutput.Err(FIndex, failureLine(pack, message));
 }
 
-void TPackExtraction::memberFailed(TAbArchiveItem* item, TAbErrorClass errorClass,
-                                   int32_t errorCode) {
+void TPackExtraction::TWorker::memberFailed(TAbArchiveItem* item, TAbErrorClass errorClass,
+                                            int32_t errorCode) {
     ++FMemberFailures;
     FAnyFailure = true;
     const std::u16string reason =
         ItemFailureMessage(errorClass, errorCode, std::current_exception());
-    FBar.Clear();
-    FOut << std::flush;
-    FErr << kProgram << printableText(utf8(FPack)) << ": " << memberNameText(item) << ": "
-         << printableText(utf8(reason)) << '\n'
-         << std::flush;
+    FOutput.Err(FIndex, kProgram + printableText(utf8(FPack)) + ": " + memberNameText(item) + ": " +
+                            printableText(utf8(reason)) + '\n');
 }

@@ -1,16 +1,17 @@
 // pelmora-extract's work: each pack on the command line extracted (or listed) through the
 // cabinet extractor, with a progress bar, one line per failure and a summary per pack.
+// Several packs are extracted at once on a machine of several cores, each by a worker of its
+// own; what the run prints, the folders it names and its exit status are those of a run of
+// one pack after the other.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
-#include "archive/components/ab_cab_extractor.h"
 #include "archive/components/ab_pack_extraction.h"
-#include "archive/components/theme_file.h"
 #include "cli/backgrounds_command.h"
 #include "cli/command_line.h"
 #include "cli/progress_bar.h"
@@ -25,35 +26,23 @@ public:
     // Tries every pack; answers the exit status: 0, or 1 when a pack or a member failed.
     int Run();
 
+    // How many packs a run extracts at once: options.Jobs where it is given, else one per
+    // hardware thread (hardwareThreads; 0 when unknown counts as 1) up to kMostWorkers; never
+    // more than there are packs, and at least 1.
+    static size_t WorkerCount(const TCliOptions& options, unsigned hardwareThreads);
+    static constexpr size_t kMostWorkers = 8;
+
 private:
-    void extract(const std::u16string& pack);
-    void list(const std::u16string& pack);
-    void open(const std::u16string& pack);
-    // The open pack's theme file, read in memory; empty when it has none or it cannot be read.
-    TThemeFile readThemeFile();
-    bool anyMemberToExtract() const;
-    std::u16string nothingToExtractReason(const TThemeFile& theme) const;
-    std::vector<const TAbArchiveItem*> extractedPictureItems() const;
-    std::vector<std::u16string> extractedPictures(const TThemeFile& theme,
-                                                  const std::u16string& target) const;
-    std::u16string landedFile(const TAbArchiveItem* item, const std::u16string& target) const;
-    std::u16string wallpaperFile(const TThemeFile& theme, const std::u16string& target) const;
-    void registerBackground(const std::u16string& pack, const TThemeFile& theme,
-                            const std::u16string& target);
-    void packFailed(const std::u16string& pack, const std::u16string& message);
-    void memberFailed(TAbArchiveItem* item, TAbErrorClass errorClass, int32_t errorCode);
+    class TWorker;
+    // A worker's share of the run: the next pack not yet taken, until none is left.
+    void work(TWorker& worker);
 
     TCliOptions FOptions;
     std::ostream& FOut;
     std::ostream& FErr;
     TProgressBar FBar;
-    TAbCabExtractor FExtractor{nullptr};
     std::unique_ptr<TBackgroundsCommand> FBackgrounds;  // with -b
-
-    std::u16string FPack;  // the pack in hand
-    bool FExtracting = false;
-    size_t FConfirmed = 0;
-    size_t FMemberFailures = 0;
-    bool FAnyFailure = false;
-    TPackFolders FFolders;  // the run's pack folders
+    TPackFolders FFolders;                              // the run's pack folders
+    std::atomic<size_t> FNextPack{0};
+    std::atomic<bool> FAnyFailure{false};
 };

@@ -17,10 +17,9 @@
 namespace pelmora {
 namespace {
 
-// Process-wide binding state. Concurrent first use may load twice; both loads store the same
-// module and entry points, so nothing is lost.
+// Process-wide binding state, written once under bindingLock by the first use (which then
+// sets bindingLoaded) and only read after that, by any thread.
 struct Binding {
-    bool loaded = false;
     dynlib::ModuleHandle module = nullptr;
     decltype(&::FDICreate) fdiCreate = nullptr;
     decltype(&::FDIIsCabinet) fdiIsCabinet = nullptr;
@@ -37,6 +36,9 @@ Binding& binding() {
     static Binding state;
     return state;
 }
+
+std::mutex bindingLock;
+std::atomic<bool> bindingLoaded{false};
 
 // Counts the bindings made: a context made by one binding is never handed to another.
 std::atomic<uint64_t> bindingCount{1};
@@ -123,8 +125,11 @@ std::u16string cabinetFileName(const std::string& narrowName) {
 }
 
 void LoadCabinetLibrary() {
+    // Once bound, the entry points are only read: the check costs an atomic load.
+    if (bindingLoaded.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(bindingLock);
+    if (bindingLoaded.load(std::memory_order_relaxed)) return;
     Binding& b = binding();
-    if (b.loaded) return;
     dynlib::ModuleHandle module = dynlib::loadLibrary(libraryToLoad());
     if (!module) throw EAbNoCabinetDll();
     b.module = module;
@@ -137,12 +142,14 @@ void LoadCabinetLibrary() {
     bind(b.fciFlushCabinet, "FCIFlushCabinet");
     bind(b.fciFlushFolder, "FCIFlushFolder");
     bind(b.fciDestroy, "FCIDestroy");
-    b.loaded = true;
+    bindingLoaded.store(true, std::memory_order_release);
 }
 
 void SetCabinetLibraryNameForTesting(const std::string& name) {
+    const std::lock_guard lock(bindingLock);
     libraryNameOverride() = name;
     binding() = Binding{};
+    bindingLoaded.store(false, std::memory_order_release);
     bindingCount.fetch_add(1);
     ReleaseThreadCabinetState();
     lastVerified = VerifiedCabinet{};

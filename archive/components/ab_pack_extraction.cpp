@@ -79,11 +79,26 @@ size_t TPackFolders::TIdentityHash::operator()(
 std::u16string TPackFolders::Claim(const std::u16string& Pack, const std::u16string& Root) {
     const std::u16string base = PackTargetFolder(Pack, Root);
     const std::u16string packKey = folderKey(Pack) + u'\0' + folderKey(base);
-    const auto again = FByPack.find(packKey);
-    if (again == FByPack.end()) return claimNew(packKey, base);
-    // The same pack named again: its own folder, made anew if the run took it away.
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock lock(FLock);
+    auto again = FByPack.find(packKey);
+    if (again == FByPack.end()) {
+        std::u16string folder = claimNew(packKey, base);
+        FHeld[folderKey(folder)] = {self, 1};
+        return folder;
+    }
+    // The same pack named again: its own folder, once another thread's extraction into it is
+    // over, and made anew if the run took it away.
     const std::u16string folder = again->second;
+    const std::u16string key = folderKey(folder);
+    FReleased.wait(lock, [&] {
+        const auto held = FHeld.find(key);
+        return held == FHeld.end() || held->second.Holder == self;
+    });
     if (CreatePackFolder(folder)) remember(folder, packKey, true);
+    THeld& held = FHeld[key];
+    held.Holder = self;
+    ++held.Claims;
     return folder;
 }
 
@@ -128,7 +143,22 @@ void TPackFolders::remember(const std::u16string& folder, const std::u16string& 
 
 void TPackFolders::Release(const std::u16string& Folder) noexcept {
     try {
-        const auto found = FGiven.find(folderKey(Folder));
+        const std::u16string key = folderKey(Folder);
+        {
+            const std::lock_guard lock(FLock);
+            const auto held = FHeld.find(key);
+            if (held != FHeld.end() && --held->second.Claims == 0) FHeld.erase(held);
+            release(Folder, key);
+        }
+        FReleased.notify_all();
+    } catch (...) {
+        // Keeping a folder that could have gone loses nothing.
+    }
+}
+
+void TPackFolders::release(const std::u16string& Folder, const std::u16string& key) {
+    try {
+        const auto found = FGiven.find(key);
         if (found == FGiven.end() || !found->second.Made) return;
         TGiven& given = found->second;
         std::error_code error;

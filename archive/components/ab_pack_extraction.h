@@ -2,8 +2,11 @@
 // folder they go into, and what a pack that cannot be opened as a cabinet reports.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -61,12 +64,16 @@ bool CreatePackFolder(const std::u16string& Folder);
 //   short name), is never handed out again;
 // - a pack named again in the same run gets its folder again.
 // The number after a name is remembered, so n packs of one name cost n claims, not n².
-// Used by one thread at a time.
+// Several threads may claim and release at once; the names then follow the order of the
+// claims, so a caller that wants the names of a serial run claims in that run's order.
 class TPackFolders {
 public:
     // The folder for Pack, beside it or inside Root, existing once the call returns. Raises
     // EInOutError (with the system's reason) when it cannot be made, EInvalidPathChars for a
-    // Root that cannot be a path.
+    // Root that cannot be a path. A pack named again while another thread still holds an
+    // earlier claim on its folder waits until that claim is released: two extractions never
+    // write into one folder at the same time, and the folder the earlier one leaves empty and
+    // takes away is made anew for the later one. A thread's own claims never wait.
     std::u16string Claim(const std::u16string& Pack, const std::u16string& Root = {});
     // To be called once the pack is done with Folder, however it went: a folder this run made
     // and the pack left empty (it failed before writing, or had nothing to write) is taken
@@ -86,6 +93,17 @@ private:
     };
     std::u16string claimNew(const std::u16string& packKey, const std::u16string& base);
     void remember(const std::u16string& folder, const std::u16string& packKey, bool made);
+    // Takes away Folder (of the given key) when this run made it and it is empty.
+    void release(const std::u16string& Folder, const std::u16string& key);
+
+    std::mutex FLock;  // guards everything below
+    std::condition_variable FReleased;
+    // The claims not yet released, by folder key: the thread that holds them, and how many.
+    struct THeld {
+        std::thread::id Holder;
+        uint32_t Claims = 0;
+    };
+    std::unordered_map<std::u16string, THeld> FHeld;
 
     std::unordered_map<std::u16string, TGiven> FGiven;           // by folder key
     std::unordered_map<std::u16string, std::u16string> FByPack;  // pack and target -> folder

@@ -20,6 +20,7 @@ struct GoodCase {
     const char16_t* target = u"";
     const char16_t* mask = u"*.jpg;*.png";
     bool all = false, paths = false, list = false, quiet = false;
+    size_t jobs = 0;
     std::vector<const char*> packs{};
 };
 
@@ -36,6 +37,7 @@ TEST_P(GoodCommandLines, AreReadIntoOptions) {
     EXPECT_EQ(o.RestorePaths, c.paths);
     EXPECT_EQ(o.List, c.list);
     EXPECT_EQ(o.Quiet, c.quiet);
+    EXPECT_EQ(o.Jobs, c.jobs);
     EXPECT_EQ(o.Packs, words(c.packs));
 }
 
@@ -71,6 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                  .mask = u"*",
                  .all = true,
                  .packs = {"A", "B"}},
+        GoodCase{.title = "Jobs", .args = {"-j", "2", "A"}, .jobs = 2, .packs = {"A"}},
+        GoodCase{.title = "JobsGroupedAndLong",
+                 .args = {"-qj1", "--jobs=64", "A"},
+                 .quiet = true,
+                 .jobs = 64,
+                 .packs = {"A"}},
         GoodCase{.title = "DoubleDashEndsOptions",
                  .args = {"--", "-q.themepack", "-"},
                  .packs = {"-q.themepack", "-"}}),
@@ -180,6 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "ForgetWithBackgrounds", {"--forget", "-b", "A"}, "--forget takes no option but -q"},
         BadCase{"ForgetWithoutPack", {"--forget"}, "no pack given"},
+        BadCase{"NoJobs", {"-j", "0", "A"}, "-j takes a number of packs from 1 to 64, not \"0\""},
+        BadCase{"TooManyJobs",
+                {"--jobs", "65", "A"},
+                "-j takes a number of packs from 1 to 64, not \"65\""},
+        BadCase{"JobsNotANumber",
+                {"-j", "2x", "A"},
+                "-j takes a number of packs from 1 to 64, not \"2x\""},
+        BadCase{"ForgetWithJobs", {"--forget", "-j", "2", "A"}, "--forget takes no option but -q"},
         BadCase{"ForgetAndSpotlight",
                 {"--forget", "--spotlight"},
                 "--spotlight takes no option but -q"}),

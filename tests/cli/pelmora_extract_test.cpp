@@ -382,8 +382,8 @@ TEST(PelmoraExtract, UsageHelpAndVersion) {
     EXPECT_EQ(misuse.status, 2);
     EXPECT_EQ(misuse.err,
               "pelmora-extract: unknown option -x\n"
-              "usage: pelmora-extract [-d DIR] [-m MASK] [-a] [-p] [-q] [-l | -b [--desktop LIST]\n"
-              "                       [--slideshow NAME]] PACK...\n"
+              "usage: pelmora-extract [-d DIR] [-m MASK] [-a] [-p] [-q] [-j N]\n"
+              "                       [-l | -b [--desktop LIST] [--slideshow NAME]] PACK...\n"
               "       pelmora-extract --forget [-q] PACK...\n"
               "       pelmora-extract --spotlight [-q]\n");
     EXPECT_EQ(runExtract({}, scratch.path()).status, 2);

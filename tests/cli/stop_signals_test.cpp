@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/cabinet_maker.h"
 #include "support/files.h"
 #include "support/pack_fixture.h"
 #include "support/scratch_folder.h"
@@ -75,6 +76,58 @@ TEST_P(StopSignalTest, MidMemberLeavesNoPartialFile) {
 // Kill cannot be caught: only a file without a name keeps the folder clean.
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(clitest::stopSignalCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-C in a run of several packs, with one worker and with several: every pack being
+// extracted stops after its member in hand and says so, the packs done before keep their
+// pictures and their lines, in command-line order, and no later pack is started.
+class StopSeveralPacksTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StopSeveralPacksTest, StopsEveryPackInHandAndStartsNoOther) {
+    ScratchFolder scratch;
+    testsupport::makeCabinet(scratch / "Small1.themepack", {{"img1.jpg", "first"}});
+    clitest::makeZeroPack(scratch / "Zeros1.themepack", 1, 32768);  // one member of 1 GB
+    clitest::makeZeroPack(scratch / "Zeros2.themepack", 1, 32768);
+    testsupport::makeCabinet(scratch / "Small2.themepack", {{"img1.jpg", "last"}});
+    const std::string folder = scratch.path().string() + "/";
+    const pid_t pid = clitest::startProgram(
+        "pelmora-extract",
+        {"-j", GetParam(), folder + "Small1.themepack", folder + "Zeros1.themepack",
+         folder + "Zeros2.themepack", folder + "Small2.themepack"},
+        scratch.path());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(memberIsBeingWritten(pid));
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(testsupport::readFile(scratch / ".stdout"),
+              folder + "Small1.themepack: 1 member extracted into " + folder + "Small1\n");
+    // Each pack in hand names its member that was not written, then itself; the second large
+    // pack is in hand too where a second worker took it.
+    auto stopped = [&](const std::string& pack) {
+        const std::string line = "pelmora-extract: " + folder + pack;
+        return line + ": zeros0.jpg: Process aborted by user\n" + line +
+               ": Process aborted by user\n";
+    };
+    const std::string err = testsupport::readFile(scratch / ".stderr");
+    const std::string first = stopped("Zeros1.themepack");
+    const std::string second = stopped("Zeros2.themepack");
+    // A second worker may also have been stopped while it opened the pack, before any member.
+    const std::string secondOpening =
+        "pelmora-extract: " + folder + "Zeros2.themepack: Process aborted by user\n";
+    const bool several = std::string(GetParam()) != "1";
+    EXPECT_TRUE(err == first ||
+                (several && (err == first + second || err == first + secondOpening)))
+        << err;
+    EXPECT_EQ(testsupport::readFile(scratch / "Small1" / "img1.jpg"), "first");
+    for (const char* name : {"Zeros1", "Zeros2", "Small2"})
+        EXPECT_FALSE(fs::exists(scratch / name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, StopSeveralPacksTest, ::testing::Values("1", "2"),
+                         [](const auto& info) { return std::string("Jobs") + info.param; });
 
 // A child process that the test ends outright and reaps if the test stops before it did.
 class RunningChild {

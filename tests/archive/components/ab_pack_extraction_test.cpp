@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../util/support/symbolic_links.h"
@@ -380,3 +383,31 @@ TEST(PackFoldersIdentityTest, AFolderReachedAnotherWayIsNotHandedOutTwice) {
 }
 
 }  // namespace
+
+// A pack named twice in a run whose packs are extracted at once: the second claim of its folder
+// returns only once the first is released, so that the two never write into the folder at the
+// same time; the folder the first one left empty and took away is there again for the second.
+TEST(PackFoldersAcrossThreads, APackNamedAgainWaitsForTheEarlierClaim) {
+    ScratchFolder scratch;
+    const std::u16string pack = u16(scratch / "Autumn.themepack");
+    TPackFolders run;
+    std::atomic<bool> released{false};
+    std::optional<TPackFolderClaim> first;
+    first.emplace(run, pack);
+    std::u16string second;
+    bool secondCameAfterRelease = false;
+    std::thread other([&] {
+        const TPackFolderClaim claim(run, pack);
+        secondCameAfterRelease = released.load();
+        second = claim.Folder();
+        EXPECT_TRUE(fs::is_directory(toFsPath(second)));
+    });
+    // Time for the other thread to come to its claim; were it not held back, it would return
+    // before the release below.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released = true;
+    first.reset();  // empty: taken away
+    other.join();
+    EXPECT_TRUE(secondCameAfterRelease);
+    EXPECT_EQ(second, u16(scratch / "Autumn"));
+}
