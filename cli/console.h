@@ -9,5 +9,3 @@
 std::vector<std::u16string> ProgramArguments(int argc, char** argv);
 // Whether standard error is a terminal, where a progress bar can redraw itself.
 bool StandardErrorIsTerminal();
-// How many packs a run may extract at once on this system, whatever the cores and -j say.
-size_t MostWorkersHere();

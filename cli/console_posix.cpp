@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include "cli/command_line.h"
 #include "cli/console.h"
 #include "util/utf16_text.h"
 
@@ -12,8 +11,4 @@ std::vector<std::u16string> ProgramArguments(int argc, char** argv) {
 
 bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
-}
-
-size_t MostWorkersHere() {
-    return kMostJobs;
 }

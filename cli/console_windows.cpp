@@ -17,14 +17,6 @@ std::vector<std::u16string> ProgramArguments(int /*argc*/, char** /*argv*/) {
     return args;
 }
 
-// One: a MinGW program's threads that end before the program may run their thread-local
-// destructors on storage already freed (the emulated thread-local storage goes first), and the
-// cabinet binding keeps a decompression context per thread. The packs are extracted one after
-// the other, as the window does.
-size_t MostWorkersHere() {
-    return 1;
-}
-
 bool StandardErrorIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/cab/ab_fci_fdi.h"
 #include "archive/components/ab_cab_extractor.h"
 #include "archive/components/ab_pack_extraction.h"
 #include "archive/components/theme_file.h"
@@ -218,8 +219,7 @@ size_t TPackExtraction::WorkerCount(const TCliOptions& options, unsigned hardwar
 
 int TPackExtraction::Run() {
     if (FBackgrounds && !FBackgrounds->ForgetVanished()) FAnyFailure = true;
-    const size_t workers =
-        std::min(WorkerCount(FOptions, std::thread::hardware_concurrency()), MostWorkersHere());
+    const size_t workers = WorkerCount(FOptions, std::thread::hardware_concurrency());
     // One worker prints as it goes, on this thread, as a run of one pack after the other.
     // Several print through this thread, which prints each pack's part in command-line order
     // and does the background registrations there, one after the other.
@@ -251,6 +251,8 @@ int TPackExtraction::Run() {
 }
 
 void TPackExtraction::work(TWorker& worker) {
+    // What a worker's thread keeps between packs goes before the thread ends.
+    const pelmora::TCabinetThreadScope threadScope;
     const size_t packs = FOptions.Packs.size();
     for (size_t index = FNextPack++; index < packs; index = FNextPack++) {
         {

@@ -54,6 +54,18 @@ $actual"
 [ "$(find "$work" -maxdepth 1 -type f | wc -l)" -eq 0 ] || fail "folders: a file beside the target"
 [ $failed -eq 0 ] && echo "ok   pack folders"
 
+# Several packs at once give what one after the other gives: the same lines, the same folders.
+for jobs in 1 4; do
+  mkdir -p "jobs$jobs"
+  "$wine_run" "$extract" -j $jobs -d "jobs$jobs" p/.themepack p/..themepack p/...themepack \
+    a/Autumn.themepack b/autumn.themepack a/Autumn..themepack \
+    >"jobs$jobs.out" 2>"jobs$jobs.err" || fail "jobs: pelmora-extract.exe -j $jobs failed"
+  sed -i "s|jobs$jobs|jobsN|g" "jobs$jobs.out"
+done
+cmp -s jobs1.out jobs4.out || fail "jobs: -j 4 printed otherwise than -j 1: $(diff jobs1.out jobs4.out)"
+diff -r jobs1 jobs4 >/dev/null || fail "jobs: -j 4 wrote otherwise than -j 1"
+[ $failed -eq 0 ] && echo "ok   several packs at once"
+
 # Stored folders named like devices: each refuses its member alone, the rest comes out.
 mkdir -p devices/CON devices/aux devices/COM1.dir devices/LPT1 devices/NUL devices/ok
 for d in CON aux COM1.dir LPT1 NUL ok; do echo "$d" >"devices/$d/$d.jpg"; done
