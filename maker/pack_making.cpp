@@ -15,6 +15,7 @@
 #include "archive/core/ab_stream.h"
 #include "archive/core/ab_text.h"
 #include "util/common_func.h"
+#include "util/errors.h"
 #include "util/printable_text.h"
 #include "util/random_seed.h"
 #include "util/stop_request.h"
@@ -101,7 +102,13 @@ public:
             try {
                 TFileStream stream(path, TFileOpenMode::CreateNew);
                 FPath = path;
-                stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+                // A full temporary folder is named with the system's reason, as the pack's
+                // own temporary files are.
+                if (stream.Write(bytes.data(), static_cast<int32_t>(bytes.size())) < 0) {
+                    const int32_t reason = stream.LastSystemError();
+                    throw EInOutError(
+                        reason, u"Cannot write file \"" + path + u"\". " + systemErrorText(reason));
+                }
                 if (!stream.Close()) throw EInOutError(stream.LastSystemError());
                 return;
             } catch (const EFCreateError&) {
@@ -258,7 +265,13 @@ int TPackMaking::Run() {
 
 void TPackMaking::writePack(const TPackTarget& target, const std::vector<TPackPicture>& pictures,
                             int64_t total) {
-    const ScratchThemeFile themeFile(WriteThemeFile(PackTheme(FOptions, target.Name, pictures)));
+    const ScratchThemeFile themeFile = [&] {
+        try {
+            return ScratchThemeFile(WriteThemeFile(PackTheme(FOptions, target.Name, pictures)));
+        } catch (const EGeneralError& error) {
+            throw EPackError(target.Output + u": " + error.Message());
+        }
+    }();
 
     std::error_code error;
     const std::u16string output = fromFsPath(fs::absolute(toFsPath(target.Output), error));

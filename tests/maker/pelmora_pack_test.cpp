@@ -345,9 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"FullTemporaryFolder",
                      [](const ScratchFolder&) { return std::vector<std::string>{"pics"}; },
                      "Old.deskthemepack",
-                     // Whether the temporary folder fills up while a picture is added or when
-                     // the pack is written out, the file and the reason are named.
-                     "Old.deskthemepack: ...Cannot write file \"SCRATCH/tmp/VMS...\". No space "
+                     // Whether the temporary folder fills up while the theme file is written,
+                     // while a picture is added or when the pack is written out, the file and
+                     // the reason are named.
+                     "Old.deskthemepack: ...Cannot write file \"SCRATCH/tmp/...\". No space "
                      "left on device",
                      false, false, true}),
     [](const auto& info) { return std::string(info.param.title); });
