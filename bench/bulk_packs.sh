@@ -8,7 +8,8 @@
 # after checking that both runs of ours write the same files and the same pictures as
 # cabextract. Goal: the run on every core at most 0.35 of cabextract's time on 2 cores.
 # Usage: bench/bulk_packs.sh [build dir]   (scripts/bench bulk_packs; BENCH_RUNS sets the runs)
-# With PELMORA_BENCH_KEEP=DIR the packs are left in DIR (made there once, reused after).
+# With PELMORA_BENCH_KEEP=DIR the packs are left in DIR/bulk (made there once, reused after;
+# apart from the packs of bench/real_packs.sh, which bench/window_drop.sh takes from DIR).
 set -euo pipefail
 build=$(cd "${1:-$(dirname "$0")/../build}" && pwd)
 extract=$build/bin/pelmora-extract
@@ -23,7 +24,8 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-packs=${PELMORA_BENCH_KEEP:-$work/packs}
+packs=${PELMORA_BENCH_KEEP:+$PELMORA_BENCH_KEEP/bulk}
+packs=${packs:-$work/packs}
 mkdir -p "$packs"
 count=108
 
