@@ -16,7 +16,7 @@ struct TSize {
     bool operator==(const TSize&) const = default;
 };
 
-struct TFontSpec {
+struct TFontFace {
     const char16_t* Family;
     int PixelHeight;  // at 96 DPI
     bool Bold;
@@ -36,8 +36,8 @@ inline constexpr TRect pnl1{0, 82, 292, 24};           // link panel, in spnl1
 inline constexpr TRect Label1{0, 0, 292, 19};          // gallery link, in pnl1
 inline constexpr TRect ProgressBar1{0, 106, 292, 17};  // progress bar, in the window
 
-inline constexpr TFontSpec kWindowFont{u"Tahoma", 11, false};
-inline constexpr TFontSpec kLinkFont{u"Segoe Print", 11, true};
+inline constexpr TFontFace kWindowFont{u"Tahoma", 11, false};
+inline constexpr TFontFace kLinkFont{u"Segoe Print", 11, true};
 
 // A length at 96 DPI at `dpi`, rounded to the nearest pixel (halves up).
 int Scaled(int length, int dpi);

@@ -33,10 +33,10 @@ QString qtText(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-QFont qtFont(const TFontSpec& spec) {
-    QFont font(qtText(spec.Family));
-    font.setPixelSize(spec.PixelHeight);
-    font.setBold(spec.Bold);
+QFont qtFont(const TFontFace& face) {
+    QFont font(qtText(face.Family));
+    font.setPixelSize(face.PixelHeight);
+    font.setBold(face.Bold);
     return font;
 }
 

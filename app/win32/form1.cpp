@@ -54,11 +54,11 @@ void place(HWND control, const TRect& rect, UINT dpi) {
     MoveWindow(control, scaled.Left, scaled.Top, scaled.Width, scaled.Height, TRUE);
 }
 
-HFONT makeFont(const TFontSpec& spec, UINT dpi, BYTE charset) {
-    return CreateFontW(-WindowLayout::Scaled(spec.PixelHeight, static_cast<int>(dpi)), 0, 0, 0,
-                       spec.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, charset,
+HFONT makeFont(const TFontFace& face, UINT dpi, BYTE charset) {
+    return CreateFontW(-WindowLayout::Scaled(face.PixelHeight, static_cast<int>(dpi)), 0, 0, 0,
+                       face.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, charset,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, wide(spec.Family));
+                       DEFAULT_PITCH | FF_DONTCARE, wide(face.Family));
 }
 
 void fill(HDC dc, const RECT& rect, COLORREF colour) {
