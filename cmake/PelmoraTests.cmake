@@ -45,10 +45,17 @@ function(pelmora_test_folder name)
   else()
     list(APPEND discovery DISCOVERY_TIMEOUT 60)
   endif()
-  if(WIN32 AND ARG_BOTH_CABINET_LIBRARIES)
-    gtest_discover_tests(${name} ${discovery} TEST_SUFFIX .platform)
-    gtest_discover_tests(${name} ${discovery} TEST_SUFFIX .ours
-      PROPERTIES ENVIRONMENT "PELMORA_CABINET_LIBRARY=pelmora-cabinet.dll")
+  if(WIN32)
+    # A crash as the program ends (a thread's clean-up at exit, say) can leave Wine's exit
+    # code at 0: its report fails the test all the same.
+    set(crash FAIL_REGULAR_EXPRESSION "wine: Unhandled")
+    if(ARG_BOTH_CABINET_LIBRARIES)
+      gtest_discover_tests(${name} ${discovery} TEST_SUFFIX .platform PROPERTIES ${crash})
+      gtest_discover_tests(${name} ${discovery} TEST_SUFFIX .ours PROPERTIES ${crash}
+        ENVIRONMENT "PELMORA_CABINET_LIBRARY=pelmora-cabinet.dll")
+    else()
+      gtest_discover_tests(${name} ${discovery} PROPERTIES ${crash})
+    endif()
     return()
   endif()
   gtest_discover_tests(${name} ${discovery}

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -62,8 +63,10 @@ void bind(Fn& slot, const char* name) {
     slot = reinterpret_cast<Fn>(dynlib::findSymbol(binding().module, name));
 }
 
-// The exception kept from a callback during the library call now running on this thread.
-thread_local std::exception_ptr pendingException;
+// Where a callback keeps its exception during the library call now running on this thread.
+// Every thread-local here is trivially destructible, on purpose: MinGW's emulated thread-local
+// storage may free an object's memory before its destructor runs at thread exit.
+thread_local std::exception_ptr* pendingException = nullptr;
 
 // Streams that the library opened through FdiOpenStream: only these are destroyed by
 // FdiCloseStream. Output streams and streams a caller handed over belong to the program.
@@ -74,9 +77,7 @@ std::unordered_set<TStream*> openedStreams;
 thread_local TCabinetFiles* currentCabinetFiles = nullptr;
 
 // This thread's spare decompression context, and the cabinet file its last check found. The
-// spare is a plain pointer, let go by ReleaseThreadCabinetState: a thread-local object with a
-// destructor is not safe at thread exit everywhere (MinGW's emulated thread-local storage may
-// free the object's memory before its destructor runs).
+// spare is a plain pointer (see above), let go by ReleaseThreadCabinetState.
 thread_local TDecompressionContext* spareContext = nullptr;
 struct VerifiedCabinet {
     bool known = false;
@@ -85,14 +86,18 @@ struct VerifiedCabinet {
     FDICabInfo info{};
 };
 thread_local VerifiedCabinet lastVerified;
+static_assert(std::is_trivially_destructible_v<VerifiedCabinet>);
 
 // Runs one library call with its own slot for a kept exception, and raises that exception
 // once the library has returned.
 template <typename Call>
 auto callLibrary(Call&& call) {
-    std::exception_ptr outer = std::exchange(pendingException, nullptr);
+    std::exception_ptr kept;
+    struct SlotScope {
+        std::exception_ptr* outer;
+        ~SlotScope() { pendingException = outer; }
+    } slot{std::exchange(pendingException, &kept)};
     auto result = call();
-    std::exception_ptr kept = std::exchange(pendingException, outer);
     if (kept) std::rethrow_exception(kept);
     return result;
 }
@@ -101,7 +106,9 @@ auto callLibrary(Call&& call) {
 
 namespace cabdetail {
 void keepException() noexcept {
-    if (!pendingException) pendingException = std::current_exception();
+    // A callback runs only inside a library call, which always has a slot; the first
+    // exception of a call is the one it raises.
+    if (pendingException && !*pendingException) *pendingException = std::current_exception();
 }
 }  // namespace cabdetail
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "archive/cab/ab_dynamic_library.h"
 #include "archive/core/ab_exceptions.h"
@@ -257,6 +258,31 @@ TEST_F(RealLibraryTest, VerifyCabinetAsksAgainAboutAFileChangedSinceItsCheck) {
 TEST_F(RealLibraryTest, ErrorInAReadCallbackComesBackOutOfTheLibrary) {
     FailingStream stream;
     EXPECT_THROW(VerifyCabinet(stream), EInOutError);
+}
+
+// Threads that called the library, one whose callback failed among them, end without harm:
+// what the binding keeps per thread must survive the system's order of clean-ups at thread
+// exit (where thread-local storage is emulated, an object's memory may go before its
+// destructor runs). Many threads, so that a wrong order shows.
+TEST_F(RealLibraryTest, ThreadsThatCalledTheLibraryEndCleanly) {
+    for (int round = 0; round < 200; ++round) {
+        bool raised = false;
+        TAbArchiveType verdict = TAbArchiveType::atUnknown;
+        std::thread worker([&] {
+            const TCabinetThreadScope scope;
+            FailingStream failing;
+            try {
+                VerifyCabinet(failing);
+            } catch (const EInOutError&) {
+                raised = true;
+            }
+            TMemoryStream cabinet(std::vector<uint8_t>{'M', 'S', 'C', 'F'});
+            verdict = VerifyCabinet(cabinet);
+        });
+        worker.join();
+        ASSERT_TRUE(raised) << "round " << round;
+        ASSERT_EQ(verdict, TAbArchiveType::atUnknown) << "round " << round;
+    }
 }
 
 }  // namespace
