@@ -219,7 +219,11 @@ size_t TPackExtraction::WorkerCount(const TCliOptions& options, unsigned hardwar
 
 int TPackExtraction::Run() {
     if (FBackgrounds && !FBackgrounds->ForgetVanished()) FAnyFailure = true;
-    const size_t workers = WorkerCount(FOptions, std::thread::hardware_concurrency());
+    // Counting the processors reads a system file on Linux: only a run that could share its
+    // packs among threads asks.
+    const bool couldShare = FOptions.Jobs == 0 && FOptions.Packs.size() > 1;
+    const size_t workers =
+        WorkerCount(FOptions, couldShare ? std::thread::hardware_concurrency() : 1u);
     // One worker prints as it goes, on this thread, as a run of one pack after the other.
     // Several print through this thread, which prints each pack's part in command-line order
     // and does the background registrations there, one after the other.

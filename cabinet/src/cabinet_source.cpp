@@ -1,5 +1,6 @@
 #include "cabinet_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -41,13 +42,34 @@ void CabDirectory::release(const Allocator& alloc) {
     *this = CabDirectory{};
 }
 
-void CabinetSource::attach(const Allocator* alloc, const FdiIo* io, uint8_t* readBuffer,
-                           uint32_t size, KeptDirectory* kept) {
+void CabinetSource::attach(const Allocator* alloc, const FdiIo* io, KeptDirectory* kept) {
     alloc_ = alloc;
     io_ = io;
-    buffer_ = readBuffer;
-    bufferSize_ = size;
     kept_ = kept;
+}
+
+void CabinetSource::release() {
+    close();
+    if (alloc_) alloc_->deallocate(buffer_);
+    buffer_ = nullptr;
+    bufferSize_ = 0;
+    bufferFill_ = 0;
+}
+
+// The read buffer is made when a cabinet is opened, no larger than the cabinet: a theme pack
+// of a few kilobytes then costs a small allocation instead of a large one, which the C library
+// would map and unmap with system calls of its own.
+bool CabinetSource::reserveBuffer(uint32_t size) {
+    constexpr uint32_t kPage = 4096;
+    size = std::min(kReadBufferSize, (std::max(size, kPage) + kPage - 1) / kPage * kPage);
+    if (buffer_ && bufferSize_ >= size) return true;
+    auto* larger = static_cast<uint8_t*>(alloc_->allocate(size));
+    if (!larger) return false;
+    alloc_->deallocate(buffer_);
+    buffer_ = larger;
+    bufferSize_ = size;
+    bufferFill_ = 0;
+    return true;
 }
 
 int CabinetSource::open(const char* path) {
@@ -63,6 +85,10 @@ int CabinetSource::open(const char* path) {
             return error;
         }
         computeIdentity(path);
+    }
+    if (!reserveBuffer(fileSize_ > 0 ? static_cast<uint32_t>(fileSize_) : kReadBufferSize)) {
+        close();
+        return FDIERROR_ALLOC_FAIL;
     }
     // The buffered blocks stay good for the same, unchanged cabinet opened again: a pass that
     // resumes inside a folder need not read them twice.
@@ -187,7 +213,9 @@ void CabinetSource::computeIdentity(const char* path) {
 const uint8_t* CabinetSource::view(uint64_t offset, uint32_t size) {
     if (offset >= bufferOffset_ && offset + size <= bufferOffset_ + bufferFill_)
         return buffer_ + (offset - bufferOffset_);
-    if (size > bufferSize_ || offset + size > uint64_t{INT32_MAX}) return nullptr;
+    if (size > kReadBufferSize || offset + size > uint64_t{INT32_MAX}) return nullptr;
+    // A file that has grown since it was opened may hold more than its buffer was made for.
+    if (size > bufferSize_ && !reserveBuffer(size)) return nullptr;
     bufferFill_ = 0;
     // Blocks are read in order, so the file usually stands where the last read ended already.
     if (offset != filePosition_) {

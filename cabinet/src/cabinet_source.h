@@ -36,6 +36,10 @@ struct KeptDirectory {
     CabDirectory directory;
 };
 
+// Data blocks are read in pieces of up to this many bytes: few calls into the caller's read
+// callback.
+constexpr uint32_t kReadBufferSize = 262144;
+
 class CabinetSource {
 public:
     CabinetSource() = default;
@@ -43,16 +47,16 @@ public:
     CabinetSource& operator=(const CabinetSource&) = delete;
     ~CabinetSource() { close(); }
 
-    // The source reads through `io`, takes memory from `alloc`, and buffers data-block reads in
-    // `readBuffer` (owned by the caller, kept for the source's lifetime). A directory it closes
-    // goes to `kept` (shared by the sources of a context), and one kept is taken back from it.
-    void attach(const Allocator* alloc, const FdiIo* io, uint8_t* readBuffer, uint32_t size,
-                KeptDirectory* kept);
+    // The source reads through `io` and takes memory from `alloc`. A directory it closes goes
+    // to `kept` (shared by the sources of a context), and one kept is taken back from it.
+    void attach(const Allocator* alloc, const FdiIo* io, KeptDirectory* kept);
 
     // Opens the file and reads its directory. Answers an FDIERROR value (FDIERROR_NONE on
     // success); on failure nothing stays open.
     int open(const char* path);
     void close();
+    // Closes the file and lets go of the read buffer.
+    void release();
     bool isOpen() const { return handle_ != kNoHandle; }
 
     const CabHeader& header() const { return dir_.header; }
@@ -69,7 +73,7 @@ public:
     bool continuesToNext() const { return dir_.continuesToNext; }
 
     // `size` bytes at `offset` of the file, valid until the next view(); null when the file
-    // ends before them or the read fails. `size` may not exceed the read buffer.
+    // ends before them or the read fails. `size` may not exceed kReadBufferSize.
     const uint8_t* view(uint64_t offset, uint32_t size);
 
 private:
@@ -79,6 +83,7 @@ private:
     // Takes the kept directory when the file open now is that cabinet, unchanged.
     bool takeKeptDirectory(const char* path);
     void keepDirectory();
+    bool reserveBuffer(uint32_t size);
 
     const Allocator* alloc_ = nullptr;
     const FdiIo* io_ = nullptr;

@@ -16,9 +16,8 @@ FdiContextData* contextFrom(FDIContext handle) {
 void releaseContext(FdiContextData* context) {
     Allocator alloc = context->alloc;
     destroyDecoder(alloc, context->decoder);
-    for (CabinetSource& source : context->sources) source.close();
+    for (CabinetSource& source : context->sources) source.release();
     context->keptDirectory.directory.release(alloc);
-    for (uint8_t* buffer : context->readBuffers) alloc.deallocate(buffer);
     alloc.deallocate(context->blockIn);
     alloc.deallocate(context->blockOut);
     context->magic = 0;
@@ -57,17 +56,11 @@ CABINET_API FDIContext CABINET_CC FDICreate(FdiAllocFn alloc, FdiFreeFn free, Fd
     context->alloc = allocator;
     context->io = cabinet::FdiIo{open, read, write, close, seek};
     context->error = error;
-    bool ok = true;
-    for (int i = 0; i < 3; ++i) {
-        context->readBuffers[i] =
-            static_cast<uint8_t*>(allocator.allocate(cabinet::kReadBufferSize));
-        ok = ok && context->readBuffers[i];
-        context->sources[i].attach(&context->alloc, &context->io, context->readBuffers[i],
-                                   cabinet::kReadBufferSize, &context->keptDirectory);
-    }
+    for (cabinet::CabinetSource& source : context->sources)
+        source.attach(&context->alloc, &context->io, &context->keptDirectory);
     context->blockIn = static_cast<uint8_t*>(allocator.allocate(cabinet::kMaxBlockInput));
     context->blockOut = static_cast<uint8_t*>(allocator.allocate(cabinet::kMaxBlockOutput));
-    if (!ok || !context->blockIn || !context->blockOut) {
+    if (!context->blockIn || !context->blockOut) {
         cabinet::releaseContext(context);
         cabinet::reportCreateFailure(error);
         return nullptr;

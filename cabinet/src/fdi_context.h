@@ -17,9 +17,6 @@
 
 namespace cabinet {
 
-// Data blocks are read in pieces this large: few calls into the caller's read callback.
-constexpr uint32_t kReadBufferSize = 262144;
-
 // Where decoding of one folder stands. A folder that runs on into later cabinets of a set is
 // known by its first cabinet and index there and by the cabinet whose blocks are being read.
 struct FolderCursor {
@@ -45,7 +42,6 @@ struct FdiContextData {
     FdiIo io;
     CabErrorRecord* error = nullptr;
 
-    uint8_t* readBuffers[3] = {};
     uint8_t* blockIn = nullptr;   // kMaxBlockInput bytes
     uint8_t* blockOut = nullptr;  // kMaxBlockOutput bytes
 
