@@ -36,6 +36,16 @@ for dir in bin lib lib64 sbin; do
   fi
 done
 
+# A sanitizer build reads its suppression files at start: bind them in where they lie, or the
+# thumbnailer stops before doing anything.
+for options in "${TSAN_OPTIONS:-}" "${ASAN_OPTIONS:-}" "${LSAN_OPTIONS:-}" "${UBSAN_OPTIONS:-}"; do
+  for option in ${options//:/ }; do
+    case $option in
+      suppressions=/*) system+=(--ro-bind "${option#suppressions=}" "${option#suppressions=}") ;;
+    esac
+  done
+done
+
 # One run as the factory makes it: the pack as /tmp/gnome-desktop-file-to-thumbnail.EXT, the
 # thumbnail expected in /tmp/gnome-desktop-thumbnailer.png.
 thumbnail() {  # PACK SIZE OUTDIR
