@@ -15,7 +15,6 @@
 #include "archive/core/ab_stream.h"
 #include "archive/core/ab_text.h"
 #include "util/common_func.h"
-#include "util/errors.h"
 #include "util/printable_text.h"
 #include "util/random_seed.h"
 #include "util/stop_request.h"
@@ -102,13 +101,7 @@ public:
             try {
                 TFileStream stream(path, TFileOpenMode::CreateNew);
                 FPath = path;
-                // A full temporary folder is named with the system's reason, as the pack's
-                // own temporary files are.
-                if (stream.Write(bytes.data(), static_cast<int32_t>(bytes.size())) < 0) {
-                    const int32_t reason = stream.LastSystemError();
-                    throw EInOutError(
-                        reason, u"Cannot write file \"" + path + u"\". " + systemErrorText(reason));
-                }
+                stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
                 if (!stream.Close()) throw EInOutError(stream.LastSystemError());
                 return;
             } catch (const EFCreateError&) {

@@ -151,11 +151,7 @@ struct CabWriterCallbacks {
             int32_t n = file->Write(buffer, static_cast<int32_t>(count));
             // The library knows only that the write failed; the file and the system's reason
             // (a full disk, say) are what the user needs.
-            if (n < 0 && file->LastSystemError() != 0) {
-                const int32_t reason = file->LastSystemError();
-                throw EInOutError(reason, u"Cannot write file \"" + file->FileName() + u"\". " +
-                                              systemErrorText(reason));
-            }
+            if (n < 0 && file->LastSystemError() != 0) file->RaiseWriteError();
             if (n < 0) throw EAbFCIFileWriteError();
             return static_cast<uint32_t>(n);
         });

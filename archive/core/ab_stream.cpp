@@ -43,9 +43,20 @@ void TStream::WriteBuffer(const void* buffer, int32_t count) {
     int32_t done = 0;
     while (done < count) {
         int32_t n = Write(in + done, count - done);
-        if (n <= 0) throw EWriteError();
+        if (n <= 0) RaiseWriteError();
         done += n;
     }
+}
+
+void TStream::RaiseWriteError() const {
+    if (LastSystemError() != 0) throw EInOutError(LastSystemError());
+    throw EWriteError();
+}
+
+void TFileStream::RaiseWriteError() const {
+    if (FLastError == 0) throw EWriteError();
+    throw EInOutError(FLastError,
+                      u"Cannot write file \"" + FFileName + u"\". " + systemErrorText(FLastError));
 }
 
 int32_t TMemoryStream::Read(void* buffer, int32_t count) {

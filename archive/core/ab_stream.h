@@ -40,6 +40,9 @@ public:
     // The operating system's error number behind the last failed read or write, or 0 when
     // the failure was not the system's (or the stream has none).
     virtual int32_t LastSystemError() const { return 0; }
+    // Raises the error of the write that just failed: the system's reason where there is one,
+    // else EWriteError.
+    [[noreturn]] virtual void RaiseWriteError() const;
 
     int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(int64_t value) { Seek(value, TSeekOrigin::soBeginning); }
@@ -91,6 +94,8 @@ public:
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int32_t LastSystemError() const override { return FLastError; }
+    // A failure with the system's reason names the file: "Cannot write file "NAME". REASON".
+    [[noreturn]] void RaiseWriteError() const override;
 
     const std::u16string& FileName() const { return FFileName; }
     // The operating system's handle of the open file (a descriptor on POSIX, a HANDLE on
