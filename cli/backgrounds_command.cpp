@@ -38,8 +38,7 @@ std::string inQuotes(const std::u16string& title) {
 
 }  // namespace
 
-TBackgroundsCommand::TBackgroundsCommand(const TCliOptions& options, std::ostream& out,
-                                         std::ostream& err)
+TBackgroundsCommand::TBackgroundsCommand(const TCliOptions& options, TTextOut& out, TTextOut& err)
     : FOptions(options), FOut(out), FErr(err) {
     const std::vector<TDesktop> desktops =
         options.Desktops ? *options.Desktops
@@ -61,12 +60,14 @@ TBackgroundsCommand::~TBackgroundsCommand() = default;
 
 void TBackgroundsCommand::say(const std::string& line) {
     if (FOptions.Quiet) return;
-    FOut << printableText(line) << '\n' << std::flush;
+    FOut << printableText(line) << '\n';
+    FOut.Flush();
 }
 
 void TBackgroundsCommand::complain(const std::string& line) {
-    FOut << std::flush;
-    FErr << kProgram << printableText(line) << '\n' << std::flush;
+    FOut.Flush();
+    FErr << kProgram << printableText(line) << '\n';
+    FErr.Flush();
 }
 
 bool TBackgroundsCommand::reportForgotten(const std::string& what,

@@ -6,19 +6,19 @@
 
 #include <filesystem>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "archive/components/theme_file.h"
 #include "cli/command_line.h"
+#include "cli/text_out.h"
 #include "desktop/background_registration.h"
 #include "desktop/background_registry.h"
 
 class TBackgroundsCommand {
 public:
     // Registers with the desktops of options.Desktops, else those of XDG_CURRENT_DESKTOP.
-    TBackgroundsCommand(const TCliOptions& options, std::ostream& out, std::ostream& err);
+    TBackgroundsCommand(const TCliOptions& options, TTextOut& out, TTextOut& err);
     ~TBackgroundsCommand();
 
     // Takes away the registrations whose pictures are gone, saying so. Answers false when
@@ -49,8 +49,8 @@ private:
     void complain(const std::string& line);
 
     const TCliOptions& FOptions;
-    std::ostream& FOut;
-    std::ostream& FErr;
+    TTextOut& FOut;
+    TTextOut& FErr;
     std::unique_ptr<TBackgroundRegistry> FRegistry;
     std::string FSetUpFailure;      // why there is no registry
     TBackgroundRegistration FShow;  // the --slideshow show being gathered

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-TOrderedOutput::TOrderedOutput(size_t packs, std::ostream& out, std::ostream& err,
-                               TProgressBar& bar, bool printAtOnce)
+TOrderedOutput::TOrderedOutput(size_t packs, TTextOut& out, TTextOut& err, TProgressBar& bar,
+                               bool printAtOnce)
     : FOut(out), FErr(err), FBar(bar), FPrintAtOnce(printAtOnce), FParts(packs) {}
 
 void TOrderedOutput::Out(size_t pack, std::string text, bool flush) {
@@ -76,12 +76,14 @@ void TOrderedOutput::print(std::vector<TEvent>& events, bool running) {
                 FOut << event.Text;
                 break;
             case TKind::kOutFlushed:
-                FOut << event.Text << std::flush;
+                FOut << event.Text;
+                FOut.Flush();
                 break;
             case TKind::kErr:
                 FBar.Clear();
-                FOut << std::flush;
-                FErr << event.Text << std::flush;
+                FOut.Flush();
+                FErr << event.Text;
+                FErr.Flush();
                 break;
             case TKind::kShow:
                 if (running && (i + 1 == events.size() || events[i + 1].Kind != TKind::kShow))

@@ -9,19 +9,18 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/progress_bar.h"
+#include "cli/text_out.h"
 
 class TOrderedOutput {
 public:
     // With printAtOnce, every call prints (or runs) what it is given on the spot, on the
     // calling thread: for a run that does one pack after the other on one thread. Otherwise
     // the calls only keep what they are given, from any thread, and PrintInOrder prints it.
-    TOrderedOutput(size_t packs, std::ostream& out, std::ostream& err, TProgressBar& bar,
-                   bool printAtOnce);
+    TOrderedOutput(size_t packs, TTextOut& out, TTextOut& err, TProgressBar& bar, bool printAtOnce);
 
     // What pack (its index on the command line) says. Out's text goes to standard output,
     // flushed when flush is set; Err's to standard error, always flushed, the bar taken away
@@ -58,8 +57,8 @@ private:
     // anything else is printed, is not drawn at all.
     void print(std::vector<TEvent>& events, bool running);
 
-    std::ostream& FOut;
-    std::ostream& FErr;
+    TTextOut& FOut;
+    TTextOut& FErr;
     TProgressBar& FBar;
     const bool FPrintAtOnce;
     std::mutex FLock;  // guards FParts

@@ -199,7 +199,7 @@ void TPackExtraction::TWorker::Do(size_t index, const std::u16string& pack, TCla
     }
 }
 
-TPackExtraction::TPackExtraction(TCliOptions options, std::ostream& out, std::ostream& err,
+TPackExtraction::TPackExtraction(TCliOptions options, TTextOut& out, TTextOut& err,
                                  bool showProgress)
     : FOptions(std::move(options)),
       FOut(out),

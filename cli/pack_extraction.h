@@ -8,19 +8,19 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "archive/components/ab_pack_extraction.h"
 #include "cli/backgrounds_command.h"
 #include "cli/command_line.h"
 #include "cli/progress_bar.h"
+#include "cli/text_out.h"
 
 class TPackExtraction {
 public:
     // Normal output goes to out, failures and the progress bar to err; the bar is drawn only
     // when showProgress is set and the options are not quiet.
-    TPackExtraction(TCliOptions options, std::ostream& out, std::ostream& err, bool showProgress);
+    TPackExtraction(TCliOptions options, TTextOut& out, TTextOut& err, bool showProgress);
     ~TPackExtraction();
 
     // Tries every pack; answers the exit status: 0, or 1 when a pack or a member failed.
@@ -38,8 +38,8 @@ private:
     void work(TWorker& worker);
 
     TCliOptions FOptions;
-    std::ostream& FOut;
-    std::ostream& FErr;
+    TTextOut& FOut;
+    TTextOut& FErr;
     TProgressBar FBar;
     std::unique_ptr<TBackgroundsCommand> FBackgrounds;  // with -b
     TPackFolders FFolders;                              // the run's pack folders

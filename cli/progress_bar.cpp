@@ -20,7 +20,8 @@ void TProgressBar::Show(const std::string& label, int32_t percent) {
                         : percent < 100 ? " "
                                         : "") +
             std::to_string(percent) + "%";
-    FStream << line << std::flush;
+    FStream << line;
+    FStream.Flush();
     FShown = true;
     FLabel = label;
     FPercent = percent;
@@ -28,7 +29,8 @@ void TProgressBar::Show(const std::string& label, int32_t percent) {
 
 void TProgressBar::Clear() {
     if (!FShown) return;
-    FStream << kRewind << std::flush;
+    FStream << kRewind;
+    FStream.Flush();
     FShown = false;
     FPercent = -1;
 }

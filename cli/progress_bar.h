@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
+
+#include "cli/text_out.h"
 
 class TProgressBar {
 public:
     // A bar that is not enabled draws nothing.
-    TProgressBar(std::ostream& stream, bool enabled) : FStream(stream), FEnabled(enabled) {}
+    TProgressBar(TTextOut& stream, bool enabled) : FStream(stream), FEnabled(enabled) {}
     // Draws "label [#####-----]  45%"; the same percentage of the same label is not redrawn.
     void Show(const std::string& label, int32_t percent);
     // Takes the bar off its line, so that other text can be written there.
@@ -17,7 +18,7 @@ public:
     static constexpr int kWidth = 30;
 
 private:
-    std::ostream& FStream;
+    TTextOut& FStream;
     bool FEnabled;
     bool FShown = false;
     std::string FLabel;

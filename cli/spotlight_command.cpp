@@ -25,7 +25,7 @@ std::string counted(size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-int RunSpotlightHarvest(bool quiet, std::ostream& out, std::ostream& err,
+int RunSpotlightHarvest(bool quiet, TTextOut& out, TTextOut& err,
                         const std::vector<TMount>& mounts) {
     TSpotlightFolders folders{{}, SpotlightResultFolder()};
     for (const std::u16string& cache : FindSpotlightCaches(mounts)) {
@@ -35,8 +35,8 @@ int RunSpotlightHarvest(bool quiet, std::ostream& out, std::ostream& err,
         err << "pelmora-extract: no Windows Spotlight cache found (looked below LOCALAPPDATA "
                "where it is set, otherwise on every mounted NTFS, FAT, exFAT or WSL file system "
                "under Users/*/AppData/Local/Packages/"
-               "Microsoft.Windows.ContentDeliveryManager_cw5n1h2txyewy/LocalState/Assets)\n"
-            << std::flush;
+               "Microsoft.Windows.ContentDeliveryManager_cw5n1h2txyewy/LocalState/Assets)\n";
+        err.Flush();
         return 1;
     }
     size_t landscape = 0;
@@ -65,7 +65,7 @@ int RunSpotlightHarvest(bool quiet, std::ostream& out, std::ostream& err,
             << printable(folders.Portrait()) << ": " << counted(portrait, "picture", "pictures")
             << " harvested\n";
     }
-    out << std::flush;
-    err << std::flush;
+    out.Flush();
+    err.Flush();
     return failed ? 1 : 0;
 }

@@ -2,13 +2,13 @@
 // line per cache and per result folder, and one on standard error per failure.
 #pragma once
 
-#include <ostream>
 #include <vector>
 
+#include "cli/text_out.h"
 #include "spotlight/mount_table.h"
 
 // Harvests every Spotlight cache found among `mounts` (as FindSpotlightCaches finds them) into
 // the user's result folder. Answers the exit status: 0, or 1 when no cache was found or
 // something could not be harvested.
-int RunSpotlightHarvest(bool quiet, std::ostream& out, std::ostream& err,
+int RunSpotlightHarvest(bool quiet, TTextOut& out, TTextOut& err,
                         const std::vector<TMount>& mounts);

@@ -1,22 +1,25 @@
 // pelmora-pack: makes a Windows theme pack from pictures and folders of pictures.
-#include <iostream>
+#include <cstdio>
 
 #include "cli/console.h"
 #include "cli/stop_signals.h"
+#include "cli/text_out.h"
 #include "maker/pack_command_line.h"
 #include "maker/pack_making.h"
 
 int main(int argc, char** argv) {
+    TStdioTextOut out(stdout);
+    TStdioTextOut err(stderr);
     const TParsedPackCommandLine parsed = ParsePackCommandLine(ProgramArguments(argc, argv));
     switch (parsed.Action) {
         case TPackAction::paHelp:
-            std::cout << PackHelpText();
+            out << PackHelpText();
             return 0;
         case TPackAction::paVersion:
-            std::cout << "pelmora-pack " PELMORA_VERSION "\n";
+            out << "pelmora-pack " PELMORA_VERSION "\n";
             return 0;
         case TPackAction::paUsageError:
-            std::cerr << "pelmora-pack: " << parsed.Error << '\n' << kPackUsageLine << '\n';
+            err << "pelmora-pack: " << parsed.Error << '\n' << kPackUsageLine << '\n';
             return 2;
         case TPackAction::paRun:
             break;
@@ -24,7 +27,7 @@ int main(int argc, char** argv) {
     CatchStopSignals();
     int status;
     {
-        TPackMaking making(parsed.Options, std::cout, std::cerr, StandardErrorIsTerminal());
+        TPackMaking making(parsed.Options, out, err, StandardErrorIsTerminal());
         status = making.Run();
     }
     // An interrupted run has discarded the unfinished pack by now.

@@ -175,8 +175,7 @@ TThemeFile PackTheme(const TPackOptions& options, const std::u16string& name,
     return theme;
 }
 
-TPackMaking::TPackMaking(TPackOptions options, std::ostream& out, std::ostream& err,
-                         bool showProgress)
+TPackMaking::TPackMaking(TPackOptions options, TTextOut& out, TTextOut& err, bool showProgress)
     : FOptions(std::move(options)),
       FOut(out),
       FErr(err),
@@ -185,8 +184,9 @@ TPackMaking::TPackMaking(TPackOptions options, std::ostream& out, std::ostream& 
 void TPackMaking::note(const std::string& text) {
     if (FOptions.Quiet) return;
     FBar.Clear();
-    FOut << std::flush;
-    FErr << kProgram << text << '\n' << std::flush;
+    FOut.Flush();
+    FErr << kProgram << text << '\n';
+    FErr.Flush();
 }
 
 void TPackMaking::checkOutputFolder(const std::u16string& output) const {
@@ -239,19 +239,20 @@ int TPackMaking::Run() {
                  << (pictures.size() == 1 ? " picture" : " pictures") << " as the theme \""
                  << printableText(utf8(target.Name)) << "\", " << megabytes(total)
                  << " packed into " << megabytes(written) << " ("
-                 << compressionName(chosenCompression(FOptions.Compression, pictures)) << ")\n"
-                 << std::flush;
+                 << compressionName(chosenCompression(FOptions.Compression, pictures)) << ")\n";
+            FOut.Flush();
         }
         return 0;
     } catch (...) {
         FBar.Clear();
-        FOut << std::flush;
+        FOut.Flush();
         // An interrupted run says so, as pelmora-extract does; the program then ends as the
         // signal would have ended it.
         const std::u16string message = StopRequested()
                                            ? target.Output + u": " + EAbUserAbort().Message()
                                            : exceptionMessage(std::current_exception());
-        FErr << kProgram << printableText(utf8(message)) << '\n' << std::flush;
+        FErr << kProgram << printableText(utf8(message)) << '\n';
+        FErr.Flush();
         return 1;
     }
 }

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "archive/components/theme_file.h"
 #include "cli/progress_bar.h"
+#include "cli/text_out.h"
 #include "maker/pack_command_line.h"
 #include "maker/pack_pictures.h"
 
@@ -42,7 +42,7 @@ class TPackMaking {
 public:
     // Normal output goes to out, errors, notes and the progress bar to err; the bar is drawn
     // only when showProgress is set and the options are not quiet.
-    TPackMaking(TPackOptions options, std::ostream& out, std::ostream& err, bool showProgress);
+    TPackMaking(TPackOptions options, TTextOut& out, TTextOut& err, bool showProgress);
 
     // Makes the pack; answers the exit status: 0, or 1 when it could not be made.
     int Run();
@@ -55,7 +55,7 @@ private:
     void note(const std::string& text);
 
     TPackOptions FOptions;
-    std::ostream& FOut;
-    std::ostream& FErr;
+    TTextOut& FOut;
+    TTextOut& FErr;
     TProgressBar FBar;
 };

@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace {
 
 TEST(ProgressBar, DrawsLabelBarAndPercentInPlace) {
-    std::ostringstream stream;
+    TStringTextOut stream;
     TProgressBar bar(stream, true);
     bar.Show("Autumn.themepack", 45);
     const std::string expected =
@@ -26,7 +24,7 @@ TEST(ProgressBar, DrawsLabelBarAndPercentInPlace) {
 }
 
 TEST(ProgressBar, DisabledDrawsNothing) {
-    std::ostringstream stream;
+    TStringTextOut stream;
     TProgressBar bar(stream, false);
     bar.Show("A", 50);
     bar.Clear();

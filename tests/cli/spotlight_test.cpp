@@ -295,8 +295,8 @@ TEST(Spotlight, EveryCacheOfTheMountedWindowsSystemsIsHarvested) {
                         testsupport::mountLine("/dev/sdb2", dualBoot, "ntfs3"));
     const EnvironmentScope noLocalAppData("LOCALAPPDATA", nullptr);
     const EnvironmentScope userProfile("USERPROFILE", profile.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
+    TStringTextOut out;
+    TStringTextOut err;
 
     const int status = RunSpotlightHarvest(false, out, err, mounts);
 
@@ -325,8 +325,8 @@ TEST(Spotlight, NamesFromTheDiskArePrintedEscaped) {
     fs::create_directories(profile / "Pictures/Spotlight/Horizontal/wide\x1b[2J.jpg");
     const EnvironmentScope noLocalAppData("LOCALAPPDATA", nullptr);
     const EnvironmentScope userProfile("USERPROFILE", profile.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
+    TStringTextOut out;
+    TStringTextOut err;
 
     const int status = RunSpotlightHarvest(
         false, out, err, ParseMountTable(testsupport::mountLine("C:", disk, "drvfs")));
