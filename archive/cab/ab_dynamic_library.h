@@ -12,7 +12,8 @@ using ModuleHandle = void*;
 // ../lib beside the executable; on Windows the program's folder comes first by itself), else
 // from the system's normal search path; null when it cannot be loaded. A library loaded here
 // stays loaded for the life of the process. The name is UTF-8 text; a name with a folder is
-// loaded from there only.
+// loaded from there only. On POSIX the programs carry the cabinet library inside: its bare
+// name (cabinetLibraryName()) gives that copy, and no file is loaded.
 ModuleHandle loadLibrary(const std::string& name);
 
 // The address of an exported symbol, or null when the library does not export it.

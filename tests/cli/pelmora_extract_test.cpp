@@ -7,6 +7,7 @@
 #include "support/cabinet_maker.h"
 #include "support/files.h"
 #include "support/pack_fixture.h"
+#include "support/process.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -375,6 +376,25 @@ TEST(PelmoraExtract, TheSamplePackGivesItsThreePictures) {
     for (const auto& file : filesUnder(scratch / "Autumn"))
         EXPECT_FALSE(readFile(scratch / "Autumn" / file).empty()) << file;
 }
+
+#ifndef _WIN32
+// The program carries its cabinet library: copied on its own into an empty folder, with no
+// library folder beside it, it still extracts.
+TEST(PelmoraExtract, TheProgramNeedsNothingBesideIt) {
+    ScratchFolder scratch;
+    makeCabinet(scratch / "Autumn.themepack", kAutumn);
+    fs::create_directory(scratch / "alone");
+    fs::copy_file(testsupport::builtProgram("pelmora-extract"), scratch / "alone/pelmora-extract");
+
+    const auto result = testsupport::runCaptured(
+        "cd '" + scratch.path().string() +
+        "' && env -u PELMORA_CABINET_LIBRARY alone/pelmora-extract -q Autumn.themepack");
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(filesUnder(scratch / "Autumn"),
+              (std::vector<std::string>{"IMG3.JPG", "img1.jpg", "img2.PNG"}));
+}
+#endif
 
 TEST(PelmoraExtract, UsageHelpAndVersion) {
     ScratchFolder scratch;
