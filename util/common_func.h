@@ -46,3 +46,7 @@ void DeleteFileOrTree(const std::u16string& Path, bool Tree);
 // whether Folder itself is gone. Links are removed, never followed, so nothing outside the
 // tree is touched. An empty Folder deletes nothing and answers false.
 bool DeleteTree(const std::u16string& Folder);
+
+// Removes Folder when it is an empty folder, not a link to one, and answers whether it did.
+// One system call where the system allows it: a folder that holds anything simply stays.
+bool RemoveEmptyFolder(const std::u16string& Folder);

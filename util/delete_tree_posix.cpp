@@ -75,3 +75,8 @@ bool DeleteTree(const std::u16string& Folder) {
     emptyFolder(folder);
     return rmdir(path.c_str()) == 0;
 }
+
+bool RemoveEmptyFolder(const std::u16string& Folder) {
+    // rmdir never follows a link in the last place of the path: a link fails with ENOTDIR.
+    return !Folder.empty() && ::rmdir(utf16ToUtf8(Folder).c_str()) == 0;
+}

@@ -59,3 +59,13 @@ bool DeleteTree(const std::u16string& Folder) {
     }
     return RemoveDirectoryW(wide(Folder)) != FALSE;
 }
+
+bool RemoveEmptyFolder(const std::u16string& Folder) {
+    // RemoveDirectoryW would take away a link to a folder too: only a real folder goes.
+    if (Folder.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(wide(Folder));
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return RemoveDirectoryW(wide(Folder)) != 0;
+}

@@ -161,10 +161,7 @@ void TPackFolders::release(const std::u16string& Folder, const std::u16string& k
         const auto found = FGiven.find(key);
         if (found == FGiven.end() || !found->second.Made) return;
         TGiven& given = found->second;
-        std::error_code error;
-        const fs::path path = toFsPath(Folder);
-        // Only a real, empty folder goes: remove() refuses one that holds anything.
-        if (!fs::is_directory(fs::symlink_status(path, error)) || !fs::remove(path, error)) return;
+        if (!RemoveEmptyFolder(Folder)) return;
         given.Made = false;
         if (given.Known) FIdentities.erase(given.Identity);
         given.Known = false;

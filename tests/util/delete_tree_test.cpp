@@ -102,6 +102,27 @@ TEST(DeleteTree, MissingOrEmptyFolderDeletesNothing) {
     EXPECT_TRUE(entryExists(bystander));
 }
 
+// Only an empty, real folder goes: one that holds anything stays, and a link to an empty
+// folder stays with its target.
+TEST(RemoveEmptyFolder, RemovesOnlyAnEmptyRealFolder) {
+    ScratchFolder scratch;
+    const fs::path empty = scratch.makeFolder("empty");
+    const fs::path kept = scratch.writeFile("full/user.jpg").parent_path();
+    const fs::path target = scratch.makeFolder("target");
+    const bool links = testsupport::makeSymbolicLink(target, scratch.path() / "link", true);
+
+    EXPECT_TRUE(RemoveEmptyFolder(u16(empty)));
+    EXPECT_FALSE(entryExists(empty));
+    EXPECT_FALSE(RemoveEmptyFolder(u16(kept)));
+    EXPECT_TRUE(entryExists(kept / "user.jpg"));
+    EXPECT_FALSE(RemoveEmptyFolder(u16(scratch.path() / "missing")));
+    EXPECT_FALSE(RemoveEmptyFolder(u""));
+    if (!links) GTEST_SKIP() << testsupport::kNoSymbolicLinks;
+    EXPECT_FALSE(RemoveEmptyFolder(u16(scratch.path() / "link")));
+    EXPECT_TRUE(entryExists(scratch.path() / "link"));
+    EXPECT_TRUE(fs::is_directory(target));
+}
+
 struct SingleDeleteCase {
     const char* what;
     bool tree;
