@@ -403,8 +403,8 @@ std::unique_ptr<TAbArchiveItem> TAbCabArchive::NewItem(const std::u16string& Fil
     item->SetCompressedSize(0);
     // A relative name is one found under the base directory by the adding operations.
     std::u16string path = FileSpec;
-    if (!FBaseDirectory.empty() && ClassifyPath(FileSpec) != pkFullPath)
-        path = JoinPath(FBaseDirectory, FileSpec);
+    if (!BaseDirectory().empty() && ClassifyPath(FileSpec) != pkFullPath)
+        path = JoinPath(BaseDirectory(), FileSpec);
     std::error_code ignored;
     item->SetDiskFileName(fromFsPath(std::filesystem::absolute(toFsPath(path), ignored)));
     item->SetFileName(NormalizeStoredName(FileSpec));

@@ -86,18 +86,25 @@ void TAbArchive::initialise() {
     FExtractOptions = {};
     FStatus = asIdle;
     FOnProgress = [this](uint8_t Progress, bool& Abort) { ReportProgress(Progress, Abort); };
-    const std::u16string program = platform::programFilePath();
-    try {
-        SetBaseDirectory(DirectoryPart(program, NativePathStyle));
-    } catch (const EAbNoSuchDirectory&) {
-        FBaseDirectory.clear();
+    FBaseDirectory.clear();
+    FBaseDirectoryDefaulted = true;
+}
+
+const std::u16string& TAbArchive::BaseDirectory() const {
+    if (FBaseDirectoryDefaulted) {
+        FBaseDirectoryDefaulted = false;
+        std::u16string folder =
+            trimBaseDirectory(DirectoryPart(platform::programFilePath(), NativePathStyle));
+        if (!folder.empty() && DirectoryExists(folder)) FBaseDirectory = std::move(folder);
     }
+    return FBaseDirectory;
 }
 
 void TAbArchive::SetBaseDirectory(const std::u16string& value) {
     std::u16string trimmed = trimBaseDirectory(value);
     if (!trimmed.empty() && !DirectoryExists(trimmed)) throw EAbNoSuchDirectory();
     FBaseDirectory = std::move(trimmed);
+    FBaseDirectoryDefaulted = false;
 }
 
 void TAbArchive::SetLogging(bool value) {
@@ -239,14 +246,14 @@ void TAbArchive::ExtractFilesEx(std::u16string_view FileMask, std::u16string_vie
         return item->MatchesStoredNameEx(FileMask) && !item->MatchesStoredNameEx(ExclusionMask) &&
                (FExtractOptions.Contains(eoCreateDirs) || !item->IsDirectory());
     };
-    ensureRoomFor(*FItemList, FBaseDirectory, selected);
+    ensureRoomFor(*FItemList, BaseDirectory(), selected);
     ExtractSelectedItems(selected);
 }
 
 void TAbArchive::ExtractTaggedItems() {
     EnsureValid();
     const auto selected = [](const TAbArchiveItem* item) { return item->Tagged(); };
-    ensureRoomFor(*FItemList, FBaseDirectory, selected);
+    ensureRoomFor(*FItemList, BaseDirectory(), selected);
     ExtractSelectedItems(selected);
 }
 
@@ -330,10 +337,10 @@ bool TAbArchive::ResolveOutputName(const TAbArchiveItem* Item, const std::u16str
     }
     if (UseName.empty()) {
         Name = outputPathForStoredName(Item->FileName(), Item->IsDirectory(), keepFolders,
-                                       FBaseDirectory);
+                                       BaseDirectory());
     } else {
         Name = UseName;
-        if (ClassifyPath(Name) != pkFullPath) Name = JoinPath(FBaseDirectory, Name);
+        if (ClassifyPath(Name) != pkFullPath) Name = JoinPath(BaseDirectory(), Name);
     }
     const std::u16string folder = FolderOf(Name);
     if (!folder.empty() && !DirectoryExists(folder)) {

@@ -31,7 +31,8 @@ public:
     const std::u16string& ArchiveName() const { return FArchiveName; }
     bool AutoSave() const { return FAutoSave; }
     void SetAutoSave(bool value) { FAutoSave = value; }
-    const std::u16string& BaseDirectory() const { return FBaseDirectory; }
+    // The program's own folder until it is set.
+    const std::u16string& BaseDirectory() const;
     // Drops one trailing separator (not the one of a root); raises EAbNoSuchDirectory for a
     // folder that does not exist and keeps the old value. An empty value is accepted.
     void SetBaseDirectory(const std::u16string& value);
@@ -231,7 +232,10 @@ protected:
 
     std::u16string FArchiveName;
     bool FAutoSave = false;
-    std::u16string FBaseDirectory;
+    // The default is looked up at the first read: most callers set their own folder first, and
+    // the program's path is a system call of its own.
+    mutable std::u16string FBaseDirectory;
+    mutable bool FBaseDirectoryDefaulted = false;
     TAbArchiveItem* FCurrentItem = nullptr;
     bool FDOSMode = false;
     TAbExtractOptions FExtractOptions;

@@ -89,14 +89,14 @@ void TAbArchive::AddFilesEx(std::u16string_view FileMask, std::u16string_view Ex
     // found files are added, so that a format expanding a relative name to a full disk path
     // finds the file that was found.
     const bool relative = ClassifyPath(mask) != pkFullPath;
-    CurrentDirectoryScope inBase(relative ? std::u16string_view(FBaseDirectory) : u"");
+    CurrentDirectoryScope inBase(relative ? std::u16string_view(BaseDirectory()) : u"");
     std::vector<std::u16string> found;
     std::vector<std::u16string> excluded;
     FindMatchingFilesList(mask, SearchAttr, found, recurse);
     if (!exclusion.empty()) FindMatchingFilesList(exclusion, SearchAttr, excluded, recurse);
     for (const auto& name : found) {
         if (std::find(excluded.begin(), excluded.end(), name) != excluded.end()) continue;
-        const std::u16string asArchive = wild ? JoinPath(FBaseDirectory, name) : name;
+        const std::u16string asArchive = wild ? JoinPath(BaseDirectory(), name) : name;
         if (asArchive == FArchiveName) continue;
         Add(NewItem(name));
     }
@@ -241,13 +241,13 @@ void TAbArchive::ResolveDiskFileName(TAbArchiveItem* Item) {
     std::u16string name;
     if (FStoreOptions.Contains(soRecurse) && ClassifyPath(Item->DiskFileName()) == pkBareName) {
         std::vector<std::u16string> found;
-        FindMatchingFiles(storedAsDisk, faAnyFile & ~faDirectory, found, true, FBaseDirectory);
+        FindMatchingFiles(storedAsDisk, faAnyFile & ~faDirectory, found, true, BaseDirectory());
         const auto file = std::find_if(found.begin(), found.end(), [](const std::u16string& f) {
             return !f.empty() && f.back() != pathSeparator(NativePathStyle);
         });
-        if (file != found.end()) name = JoinPath(FBaseDirectory, *file);
-    } else if (!FBaseDirectory.empty()) {
-        name = JoinPath(FBaseDirectory, storedAsDisk);
+        if (file != found.end()) name = JoinPath(BaseDirectory(), *file);
+    } else if (!BaseDirectory().empty()) {
+        name = JoinPath(BaseDirectory(), storedAsDisk);
     } else if (ClassifyPath(Item->DiskFileName()) == pkFullPath) {
         name = Item->DiskFileName();
     } else {
@@ -258,8 +258,8 @@ void TAbArchive::ResolveDiskFileName(TAbArchiveItem* Item) {
 
 bool TAbArchive::DiskFileChanged(const TAbArchiveItem* Item) {
     std::u16string path = Item->DiskFileName();
-    if (!FBaseDirectory.empty() && ClassifyPath(path) != pkFullPath) {
-        path = JoinPath(FBaseDirectory, path);
+    if (!BaseDirectory().empty() && ClassifyPath(path) != pkFullPath) {
+        path = JoinPath(BaseDirectory(), path);
     }
     errno = 0;
     std::ifstream probe(toFsPath(path), std::ios::binary);
@@ -296,8 +296,8 @@ void TAbArchive::Move(TAbArchiveItem* aItem, const std::u16string& NewStoredPath
 std::u16string TAbArchive::NormalizeStoredName(const std::u16string& Value) {
     std::u16string name = Value;
     if (FDOSMode) {
-        if (!FBaseDirectory.empty() && !isRootedDiskPath(name))
-            name = JoinPath(FBaseDirectory, name);
+        if (!BaseDirectory().empty() && !isRootedDiskPath(name))
+            name = JoinPath(BaseDirectory(), name);
         name = ShortFormPath(name);
     }
     // "/" separates folders on both systems: "/pics/a.jpg" is stored as "pics\a.jpg".

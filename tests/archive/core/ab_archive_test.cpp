@@ -66,6 +66,21 @@ TEST_F(ArchiveTest, NewArchiveDefaults) {
     EXPECT_NE(fresh.BaseDirectory().back(), u'/');
 }
 
+// The program's folder is the base until a folder is set, whenever it is first read; a folder
+// that cannot be set leaves it so.
+TEST_F(ArchiveTest, TheProgramFolderIsTheBaseUntilAFolderIsSet) {
+    const std::u16string programFolder = FolderOf(platform::programFilePath());
+    MemoryArchive refused;
+    EXPECT_THROW(refused.SetBaseDirectory(temp.u16(u"missing")), EAbNoSuchDirectory);
+    EXPECT_EQ(refused.BaseDirectory(), programFolder);
+
+    MemoryArchive set;
+    set.SetBaseDirectory(temp.u16());
+    EXPECT_EQ(set.BaseDirectory(), temp.u16());
+    set.SetBaseDirectory(u"");
+    EXPECT_EQ(set.BaseDirectory(), u"");
+}
+
 TEST_F(ArchiveTest, BaseDirectorySetter) {
     MemoryArchive fresh;
     const std::u16string root = nativeSeparators(u"/");
