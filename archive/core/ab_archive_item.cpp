@@ -1,5 +1,7 @@
 #include "archive/core/ab_archive_item.h"
 
+#include <algorithm>
+
 #include "archive/core/ab_text.h"
 #include "archive/core/ab_utils.h"
 #include "util/errors.h"
@@ -89,7 +91,7 @@ void TAbArchiveList::link(TAbArchiveItem* item) {
     const uint32_t hash = nameHash(item->FileName());
     const auto bucket = static_cast<size_t>(hash % kBucketCount);
     // The one step that can fail comes first, so a failure leaves the item unlinked.
-    FBucketItems[bucket].push_back({hash, item});
+    if (FBucketItems) (*FBucketItems)[bucket].push_back({hash, item});
     item->NextItem = HashTable[bucket];
     item->FBucket = static_cast<int32_t>(bucket);
     HashTable[bucket] = item;
@@ -101,11 +103,13 @@ void TAbArchiveList::unlink(TAbArchiveItem* item) {
     TAbArchiveItem** slot = &HashTable[bucket];
     while (*slot != nullptr && *slot != item) slot = &(*slot)->NextItem;
     if (*slot == item) *slot = item->NextItem;
-    std::vector<HashedItem>& items = FBucketItems[bucket];
-    for (auto at = items.begin(); at != items.end(); ++at) {
-        if (at->item == item) {
-            items.erase(at);
-            break;
+    if (FBucketItems) {
+        std::vector<HashedItem>& items = (*FBucketItems)[bucket];
+        for (auto at = items.begin(); at != items.end(); ++at) {
+            if (at->item == item) {
+                items.erase(at);
+                break;
+            }
         }
     }
     item->NextItem = nullptr;
@@ -129,15 +133,33 @@ int32_t TAbArchiveList::Add(TAbArchiveItem* aItem) {
             delete aItem;
             throw;
         }
+        // Without the index the list is as good; making it may wait for the next item.
+        if (!FBucketItems && Count() > kIndexedFrom) {
+            try {
+                indexBuckets();
+            } catch (...) {
+            }
+        }
     }
     return index;
+}
+
+void TAbArchiveList::indexBuckets() {
+    auto index = std::make_unique<std::array<std::vector<HashedItem>, kBucketCount>>();
+    for (size_t bucket = 0; bucket < HashTable.size(); ++bucket) {
+        std::vector<HashedItem>& items = (*index)[bucket];
+        for (TAbArchiveItem* item = HashTable[bucket]; item != nullptr; item = item->NextItem)
+            items.push_back({nameHash(item->FileName()), item});
+        std::reverse(items.begin(), items.end());
+    }
+    FBucketItems = std::move(index);
 }
 
 void TAbArchiveList::Clear() {
     std::vector<TAbArchiveItem*> items;
     items.swap(FList);
     HashTable.fill(nullptr);
-    for (std::vector<HashedItem>& bucket : FBucketItems) bucket.clear();
+    FBucketItems.reset();
     if (FOwnsItems) {
         for (TAbArchiveItem* item : items) delete item;
     }
@@ -181,12 +203,19 @@ void TAbArchiveList::Put(int32_t Index, TAbArchiveItem* Item) {
 
 template <typename Accept>
 const TAbArchiveItem* TAbArchiveList::findItem(std::u16string_view FN, Accept accept) const {
+    if (FOwnsItems && !FBucketItems) {
+        for (const TAbArchiveItem* item = HashTable[static_cast<size_t>(BucketOf(FN))];
+             item != nullptr; item = item->NextItem) {
+            if (sameTextAscii(item->FileName(), FN) && accept(item)) return item;
+        }
+        return nullptr;
+    }
     if (FOwnsItems) {
         // Names equal under the ASCII folding have equal hashes, so comparing the hashes kept
         // beside the bucket's items rejects most of them without reading a name. Newest
         // first, as the chain runs.
         const uint32_t hash = nameHash(FN);
-        const std::vector<HashedItem>& items = FBucketItems[hash % kBucketCount];
+        const std::vector<HashedItem>& items = (*FBucketItems)[hash % kBucketCount];
         for (auto at = items.rbegin(); at != items.rend(); ++at) {
             if (at->hash == hash && sameTextAscii(at->item->FileName(), FN) && accept(at->item)) {
                 return at->item;

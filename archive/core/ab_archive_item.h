@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,9 +114,10 @@ private:
 
 // The items of one archive in archive order. In owning mode the list frees its items and
 // keeps a 1021-bucket hash over their names; in non-owning mode the hash stays empty.
-// Names compare ignoring the case of the ASCII letters only. Beside each bucket's chain the
-// list keeps the bucket's items with their name hashes side by side, so that a lookup reads
-// one short array rather than one scattered item after another.
+// Names compare ignoring the case of the ASCII letters only. Once the list is long, it keeps
+// beside each bucket's chain the bucket's items with their name hashes side by side, so that
+// a lookup reads one short array rather than one scattered item after another; a short list
+// (a theme pack's handful of members) walks the chains and is spared making that index.
 class TAbArchiveList {
 public:
     static constexpr int32_t kBucketCount = 1021;
@@ -155,8 +157,13 @@ public:
     void RelinkItem(TAbArchiveItem* Item, std::u16string_view OldName);
 
 private:
+    // Lists longer than this keep the side index.
+    static constexpr int32_t kIndexedFrom = 64;
+
     void checkIndex(int32_t Index) const;
     void link(TAbArchiveItem* item);
+    // Makes the side index from the chains, once the list has grown long.
+    void indexBuckets();
     void unlink(TAbArchiveItem* item);
     bool holds(const TAbArchiveItem* item) const;
     // The first item of that name in the chain walk (owning) or list order (non-owning) for
@@ -172,6 +179,7 @@ private:
     std::vector<TAbArchiveItem*> FList;
     bool FOwnsItems;
     std::array<TAbArchiveItem*, kBucketCount> HashTable{};
-    // Each bucket's items in the order they were linked, the chain's order reversed.
-    std::array<std::vector<HashedItem>, kBucketCount> FBucketItems;
+    // Each bucket's items in the order they were linked, the chain's order reversed; null
+    // while the list is short.
+    std::unique_ptr<std::array<std::vector<HashedItem>, kBucketCount>> FBucketItems;
 };

@@ -266,6 +266,45 @@ TEST(TAbArchiveListTest, RenamedItemIsFoundUnderItsNewNameOnceRelinked) {
     EXPECT_EQ(list.Find(u"c.jpg"), 1);
 }
 
+// A long list looks names up through an index it makes once it has grown: the answers are
+// those of the chains, before and after, through deletions, replacements and renames.
+TEST(TAbArchiveListTest, ALongListAnswersAsTheChainsDo) {
+    TAbArchiveList list(true);
+    auto name = [](int i) {
+        return u"img" + std::u16string(1, u'a' + i % 26) + u"-" + std::u16string(1, u'a' + i / 26) +
+               u".jpg";
+    };
+    for (int i = 0; i < 100; ++i) {
+        const bool duplicate = i == 10 || i == 50 || i == 90;
+        list.Add(itemNamed(duplicate ? u"Dup.jpg" : name(i)).release());
+        if (i == 50) {
+            EXPECT_EQ(list.Find(u"DUP.JPG"), 50) << "before the index";
+        }
+    }
+    EXPECT_EQ(list.Find(u"dup.jpg"), 90);
+    EXPECT_EQ(list.Find(name(77)), 77);
+    list.Delete(90);
+    EXPECT_EQ(list.Find(u"dup.jpg"), 50);
+    EXPECT_EQ(list.Find(name(91)), 90) << "later items moved down";
+    TAbArchiveItem* renamed = list[20];
+    renamed->SetFileName(u"DUP.jpg");
+    list.RelinkItem(renamed, name(20));
+    EXPECT_EQ(list.Find(u"dup.jpg"), 20);
+    EXPECT_EQ(list.Find(name(20)), -1);
+    list.Put(30, itemNamed(u"dup.JPG", aaDelete).release());
+    EXPECT_EQ(list.Find(u"dup.jpg"), 30);
+    EXPECT_EQ(list.Find(name(30)), -1);
+    list.Delete(20);
+    list.Delete(49);  // the former index 50
+    list.Delete(10);  // the first duplicate
+    EXPECT_EQ(list.Find(u"dup.jpg"), 28);
+    EXPECT_FALSE(list.IsActiveDupe(u"dup.jpg")) << "only one pending deletion is left";
+    list.Clear();
+    EXPECT_EQ(list.Find(name(77)), -1);
+    list.Add(itemNamed(name(77)).release());
+    EXPECT_EQ(list.Find(name(77)), 0);
+}
+
 TEST(TAbArchiveListTest, RelinkOfAForeignItemChangesNothing) {
     TAbArchiveList list(true);
     list.Add(itemNamed(u"a").release());
