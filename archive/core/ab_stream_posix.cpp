@@ -34,7 +34,9 @@ TFileStream::TFileStream(const std::u16string& fileName, TFileOpenMode mode)
             ::close(fd);
             throw EFOpenError(fileName, std::u16string(NotARegularFileS));
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // O_NONBLOCK is the only status flag the file was opened with: clearing them all
+        // drops it, without asking for them first.
+        ::fcntl(fd, F_SETFL, 0);
     }
     FHandle = fd;
 }
