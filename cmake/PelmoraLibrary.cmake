@@ -1,7 +1,12 @@
-# pelmora_platform_sources(VAR): every .cpp in the calling folder for this platform: a file
-# named *_posix.cpp is built only off Windows, one named *_windows.cpp only on Windows.
+# pelmora_platform_sources(VAR [FOLDER]): every .cpp in FOLDER (the calling folder when none is
+# given) for this platform: a file named *_posix.cpp is built only off Windows, one named
+# *_windows.cpp only on Windows.
 function(pelmora_platform_sources var)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 1)
+    set(folder ${ARGV1})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
   else()

@@ -1,13 +1,11 @@
 #include "archive/components/ab_archive_probes.h"
 
-#include <bzlib.h>
-#include <zlib.h>
-
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "archive/cab/ab_fci_fdi.h"
+#include "archive/components/ab_compression_libraries.h"
 
 namespace {
 
@@ -86,8 +84,10 @@ bool isKnownEntryType(uint8_t flag) {
 // The decompressed start of a gzip member's data: inflates until limit bytes have come out
 // or the deflate stream ends. Running out of input is a short read.
 std::vector<uint8_t> inflateStart(TStream& stream, std::size_t limit) {
+    const pelmora::TZlibEntryPoints& zlib = pelmora::LoadZlib();
     z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+    if (zlib.inflateInit2_(&z, -MAX_WBITS, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) !=
+        Z_OK)
         throw EAbDecompressionError(u"zlib: cannot start inflating");
     std::vector<uint8_t> out(limit);
     std::array<uint8_t, 4096> input{};
@@ -98,27 +98,28 @@ std::vector<uint8_t> inflateStart(TStream& stream, std::size_t limit) {
         if (z.avail_in == 0) {
             int32_t n = stream.Read(input.data(), static_cast<int32_t>(input.size()));
             if (n <= 0) {
-                inflateEnd(&z);
+                zlib.inflateEnd(&z);
                 throw EReadError();
             }
             z.next_in = input.data();
             z.avail_in = static_cast<uInt>(n);
         }
-        rc = inflate(&z, Z_NO_FLUSH);
+        rc = zlib.inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) {
-            inflateEnd(&z);
+            zlib.inflateEnd(&z);
             throw EAbDecompressionError(u"Damaged deflate data");
         }
     }
     out.resize(limit - z.avail_out);
-    inflateEnd(&z);
+    zlib.inflateEnd(&z);
     return out;
 }
 
 // Exactly the first count decompressed bytes of a bzip2 stream; fewer is a short read.
 std::vector<uint8_t> bunzipStart(TStream& stream, std::size_t count) {
+    const pelmora::TBzip2EntryPoints& bzip2 = pelmora::LoadBzip2();
     bz_stream bz{};
-    if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) {
+    if (bzip2.BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) {
         throw EAbDecompressionError(u"bzip2: cannot start decompressing");
     }
     std::vector<uint8_t> out(count);
@@ -134,14 +135,14 @@ std::vector<uint8_t> bunzipStart(TStream& stream, std::size_t count) {
             bz.next_in = input.data();
             bz.avail_in = static_cast<unsigned>(n);
         }
-        rc = BZ2_bzDecompress(&bz);
+        rc = bzip2.BZ2_bzDecompress(&bz);
         if (rc != BZ_OK && rc != BZ_STREAM_END) {
-            BZ2_bzDecompressEnd(&bz);
+            bzip2.BZ2_bzDecompressEnd(&bz);
             throw EAbDecompressionError(u"Damaged bzip2 data");
         }
     }
     bool complete = bz.avail_out == 0;
-    BZ2_bzDecompressEnd(&bz);
+    bzip2.BZ2_bzDecompressEnd(&bz);
     if (!complete) throw EReadError();
     return out;
 }

@@ -1,7 +1,8 @@
 // Content checks that tell archive formats apart. Each check takes an open, seekable stream,
 // remembers its position and puts it back before answering. A read that comes up short counts
-// as "not this format"; any other error (a damaged deflate or bzip2 stream among them) leaves
-// the check at once and reaches the caller.
+// as "not this format"; any other error (a damaged deflate or bzip2 stream among them, or
+// EAbNoZlib / EAbNoBzip2 when the library that reads what follows a gzip or bzip2 header
+// cannot be loaded) leaves the check at once and reaches the caller.
 #pragma once
 
 #include <cstdint>

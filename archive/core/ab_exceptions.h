@@ -39,7 +39,9 @@ public:
 // directory (a rooted name, a drive or UNC prefix, a "." or ".." element); EAbLinkInStoredPath
 // one whose folders below the base directory pass through a symbolic link, so the member would
 // land wherever the link points; EAbCabinetChanged a cabinet opened again during a run that is
-// no longer the file the run began with, so its members would not be the ones listed.
+// no longer the file the run began with, so its members would not be the ones listed;
+// EAbNoZlib and EAbNoBzip2 a gzip or bzip2 file met where the library that reads it cannot be
+// loaded (outside Windows they are loaded by these names at first use).
 #define PELMORA_AB_CONDITIONS(X)                                                                 \
     X(EAbUserAbort, EAbException, 9, u"Process aborted by user")                                 \
     X(EAbArchiveBusy, EAbException, 10, u"Archive is busy - cannot process new requests")        \
@@ -66,7 +68,9 @@ public:
     X(EAbTarBadOp, EAbTarException, 223, u"Unsupported Operation")                               \
     X(EAbUnsafeStoredName, EAbException, 300, u"Stored name leads outside the base directory")   \
     X(EAbLinkInStoredPath, EAbException, 301, u"Stored name passes through a symbolic link")     \
-    X(EAbCabinetChanged, EAbCabException, 302, u"The cabinet file changed during extraction")
+    X(EAbCabinetChanged, EAbCabException, 302, u"The cabinet file changed during extraction")    \
+    X(EAbNoZlib, EAbException, 303, u"Cannot load zlib (libz.so.1)")                             \
+    X(EAbNoBzip2, EAbException, 304, u"Cannot load bzip2 (libbz2.so.1.0)")
 
 // One concrete condition: parameterless constructor, fixed message and code.
 #define PELMORA_AB_DECLARE_CONDITION(Name, Parent, Code, Message) \

@@ -9,7 +9,12 @@
  *  - Handles are pointer-sized integers chosen by the caller's open callbacks; -1 is a failed
  *    open. The library never interprets a handle, it only passes it back to the callbacks.
  *  - All memory comes from the caller's alloc/free callbacks and all file access goes through
- *    its file callbacks: the library touches no file system and keeps no global state.
+ *    its file callbacks: the library touches no file system and keeps no global state, but for
+ *    one thing: MSZIP is deflate, done by zlib, which the library (outside Windows, where zlib
+ *    is linked in) loads by its name libz.so.1 the first time a context reads or writes an
+ *    MSZIP folder, once for the process and from any thread. A program that meets no MSZIP
+ *    folder never loads it. Where zlib cannot be loaded, MSZIP fails as told at FDICopy and
+ *    FCIAddFile, and every other method works as before.
  *  - No C++ exception ever leaves the library; every failure is a return value.
  *  - Entry points answer a CabBool: nonzero for success, 0 for failure. On failure the error
  *    record given to FDICreate / FCICreate holds the reason (see CabErrorRecord).
@@ -242,7 +247,8 @@ CABINET_API CabBool CABINET_CC FDIIsCabinet(FDIContext context, CabHandle handle
  * a null name or handler and for a name or path longer than 255 bytes (CAB_MAX_NAME with its
  * zero), FDIERROR_CORRUPT_CABINET
  * for damaged data (a checksum that does not match, a block that does not decode, a member
- * that runs past its folder), FDIERROR_TARGET_FILE for a short write or a 0 answer to
+ * that runs past its folder; also a member of an MSZIP folder where zlib cannot be loaded:
+ * members of other folders are still extracted), FDIERROR_TARGET_FILE for a short write or a 0 answer to
  * fdintCLOSE_FILE_INFO, FDIERROR_USER_ABORT for an answer of -1.
  * The context keeps its decoding position between calls, so a later call over the same,
  * unchanged cabinet that wants a member further on in the same folder continues there
@@ -400,7 +406,9 @@ CABINET_API FCIContext CABINET_CC FCICreate(CabErrorRecord* error, FciFilePlaced
  * failures: FCIERR_OPEN_SRC (getOpenInfo answered -1), FCIERR_READ_SRC (the source cannot be
  * sought, read or closed), FCIERR_CAB_FORMAT_LIMIT (a source larger than a folder may hold,
  * 0x7FFF8000 bytes, or a folder or cabinet full), FCIERR_MCI_FAIL (fFailOnIncompressible and a
- * block that did not shrink), FCIERR_TEMP_FILE, FCIERR_ALLOC_FAIL, FCIERR_USER_ABORT. */
+ * block that did not shrink), FCIERR_TEMP_FILE, FCIERR_ALLOC_FAIL (also an MSZIP member where
+ * zlib cannot be loaded: refused before it is opened, the context staying usable),
+ * FCIERR_USER_ABORT. */
 CABINET_API CabBool CABINET_CC FCIAddFile(FCIContext context, char* sourceName, char* storedName,
                                           CabBool execute, FciGetNextCabinetFn getNextCabinet,
                                           FciStatusFn status, FciGetOpenInfoFn getOpenInfo,

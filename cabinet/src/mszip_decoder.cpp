@@ -6,6 +6,7 @@
 // dictionary.
 #include "block_decoder.h"
 #include "zlib_allocator.h"
+#include "zlib_api.h"
 
 namespace cabinet {
 
@@ -17,17 +18,28 @@ class MszipDecoder final : public BlockDecoder {
 public:
     explicit MszipDecoder(const Allocator& alloc) : alloc_(alloc) {}
     ~MszipDecoder() override {
-        if (ready_) inflateEnd(&stream_);
+        if (ready_) zlib_->inflateEnd(&stream_);
     }
 
-    // zlib takes its state and window here, once; decoding allocates nothing.
+    // zlib takes its state and window here, once; decoding allocates nothing. Without zlib
+    // the decoder is made all the same and refuses every block, as it refuses a damaged one:
+    // the folder's members fail as damaged data while the cabinet's other folders still
+    // extract.
     bool init() {
+        zlib_ = zlibApi();
+        if (!zlib_) {
+            usable_ = false;
+            return true;
+        }
         useAllocator(stream_, alloc_);
-        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return false;
+        if (zlib_->inflateInit2_(&stream_, -MAX_WBITS, ZLIB_VERSION,
+                                 static_cast<int>(sizeof(z_stream))) != Z_OK) {
+            return false;
+        }
         ready_ = true;
         const Bytef primer = 0;
-        if (inflateSetDictionary(&stream_, &primer, 1) != Z_OK) return false;
-        return inflateReset(&stream_) == Z_OK;
+        if (zlib_->inflateSetDictionary(&stream_, &primer, 1) != Z_OK) return false;
+        return zlib_->inflateReset(&stream_) == Z_OK;
     }
 
     DecodeStatus decode(const uint8_t* in, uint32_t inSize, uint8_t* out,
@@ -37,7 +49,7 @@ public:
         stream_.avail_in = inSize - 2;
         stream_.next_out = out;
         stream_.avail_out = outSize;
-        int result = inflate(&stream_, Z_NO_FLUSH);
+        int result = zlib_->inflate(&stream_, Z_NO_FLUSH);
         if (result == Z_OK && stream_.avail_out == 0) result = finishFullBlock();
         // The block must be exactly one deflate stream, closed by its final deflate block, that
         // makes exactly the declared output: anything else means damaged data, even when the
@@ -48,7 +60,7 @@ public:
     }
 
     void reset() override {
-        usable_ = inflateReset(&stream_) == Z_OK;
+        usable_ = ready_ && zlib_->inflateReset(&stream_) == Z_OK;
         historySize_ = 0;
     }
 
@@ -60,7 +72,7 @@ private:
         Bytef spare = 0;
         stream_.next_out = &spare;
         stream_.avail_out = 1;
-        int result = inflate(&stream_, Z_NO_FLUSH);
+        int result = zlib_->inflate(&stream_, Z_NO_FLUSH);
         if (stream_.avail_out == 0) return Z_DATA_ERROR;
         stream_.avail_out = 0;
         return result;
@@ -76,21 +88,22 @@ private:
     bool keepHistory(const uint8_t* out, uint32_t outSize) {
         if (outSize >= kHistorySize) {
             historySize_ = kHistorySize;
-            if (inflateReset(&stream_) != Z_OK) return false;
-            return inflateSetDictionary(&stream_, out + outSize - kHistorySize, kHistorySize) ==
-                   Z_OK;
+            if (zlib_->inflateReset(&stream_) != Z_OK) return false;
+            return zlib_->inflateSetDictionary(&stream_, out + outSize - kHistorySize,
+                                               kHistorySize) == Z_OK;
         }
         // A short block: zlib's window holds the previous history followed by this block.
         uInt size = 0;
-        if (inflateGetDictionary(&stream_, history_, &size) != Z_OK) return false;
+        if (zlib_->inflateGetDictionary(&stream_, history_, &size) != Z_OK) return false;
         historySize_ = size;
-        if (inflateReset(&stream_) != Z_OK) return false;
-        return size == 0 || inflateSetDictionary(&stream_, history_, size) == Z_OK;
+        if (zlib_->inflateReset(&stream_) != Z_OK) return false;
+        return size == 0 || zlib_->inflateSetDictionary(&stream_, history_, size) == Z_OK;
     }
 
     Allocator alloc_;
+    const ZlibApi* zlib_ = nullptr;
     z_stream stream_{};
-    bool ready_ = false;
+    bool ready_ = false;  // zlib's state is made: inflateEnd is owed
     bool usable_ = true;
     uint32_t historySize_ = 0;
     uint8_t history_[kHistorySize];

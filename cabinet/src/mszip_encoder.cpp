@@ -7,6 +7,7 @@
 #include "block_encoder.h"
 #include "byte_queue.h"
 #include "zlib_allocator.h"
+#include "zlib_api.h"
 
 namespace cabinet {
 namespace {
@@ -21,13 +22,18 @@ class MszipEncoder final : public BlockEncoder {
 public:
     explicit MszipEncoder(const Allocator& alloc) : alloc_(alloc), pending_(alloc_) {}
     ~MszipEncoder() override {
-        if (ready_) deflateEnd(&stream_);
+        if (ready_) zlib_->deflateEnd(&stream_);
     }
 
+    // Without zlib there is no encoder, as when zlib cannot make its state: FCI refuses the
+    // member before it reads any of it, and the context stays usable for other methods.
     bool start() {
+        zlib_ = zlibApi();
+        if (!zlib_) return false;
         useAllocator(stream_, alloc_);
-        ready_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8,
-                              Z_DEFAULT_STRATEGY) == Z_OK;
+        ready_ = zlib_->deflateInit2_(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8,
+                                      Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                                      static_cast<int>(sizeof(z_stream))) == Z_OK;
         return ready_;
     }
 
@@ -61,7 +67,7 @@ public:
         return true;
     }
     void reset() override {
-        deflateReset(&stream_);
+        zlib_->deflateReset(&stream_);
         pending_.clear();
         finished_ = false;
         broken_ = false;
@@ -75,7 +81,7 @@ private:
         stream_.avail_in = size;
         stream_.next_out = output_ + 2;
         stream_.avail_out = kMaxEncodedBlock - 2 - sizeof kFinalEmptyBlock;
-        int status = deflate(&stream_, Z_SYNC_FLUSH);
+        int status = zlib_->deflate(&stream_, Z_SYNC_FLUSH);
         // With room left over, zlib has consumed all input and flushed all output.
         if (status != Z_OK || stream_.avail_in != 0 || stream_.avail_out == 0) return false;
         uint8_t* end = stream_.next_out;
@@ -87,6 +93,7 @@ private:
 
     Allocator alloc_;
     ByteQueue pending_;
+    const ZlibApi* zlib_ = nullptr;
     z_stream stream_{};
     bool ready_ = false;
     bool finished_ = false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder with `cmake --install` (DESTDIR, as a packager does),
 # at the prefix the build was configured for, and checks the layout the README promises: the
-# programs in bin/ with their run path, the cabinet library in its private folder
+# programs in bin/ with their run path and without zlib or bzip2 among the libraries they load
+# at start, the cabinet library in its private folder
 # (lib/<multiarch>/pelmora for the prefix /usr, lib/pelmora for any other), the manual pages and
 # completions, every size of the icon, the desktop entry's MIME type. Then it runs the staged
 # programs with no library path set, which works only when they find their library from where
@@ -71,6 +72,13 @@ for program in "${programs[@]}"; do
   else
     [ -z "$runpath" ] || fail "$program: run path '$runpath'"
   fi
+done
+# zlib and bzip2 are loaded when a run first needs them (an MSZIP folder, a gzip or bzip2
+# file), not at every start: no program and not the library names them among what it needs.
+needed_of() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+for binary in "${programs[@]/#/$root/bin/}" "$root/$libdir/pelmora/libcabinet.so"; do
+  at_start=$(needed_of "$binary" | grep -E '^lib(z|bz2)\.so' | tr '\n' ' ' || true)
+  [ -z "$at_start" ] || fail "$(basename "$binary") loads ${at_start% } at every start"
 done
 
 if [ -n "$gui" ]; then
