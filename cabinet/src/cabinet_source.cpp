@@ -216,23 +216,32 @@ const uint8_t* CabinetSource::view(uint64_t offset, uint32_t size) {
     if (size > kReadBufferSize || offset + size > uint64_t{INT32_MAX}) return nullptr;
     // A file that has grown since it was opened may hold more than its buffer was made for.
     if (size > bufferSize_ && !reserveBuffer(size)) return nullptr;
-    bufferFill_ = 0;
-    // Blocks are read in order, so the file usually stands where the last read ended already.
-    if (offset != filePosition_) {
+    // Blocks are read in order: the block asked for usually begins in what the buffer holds
+    // and goes on where the last read ended. Its start moves to the front, the rest follows.
+    const uint64_t bufferEnd = bufferOffset_ + bufferFill_;
+    uint32_t kept = 0;
+    if (offset >= bufferOffset_ && offset < bufferEnd && filePosition_ == bufferEnd) {
+        kept = static_cast<uint32_t>(bufferEnd - offset);
+        std::memmove(buffer_, buffer_ + (offset - bufferOffset_), kept);
+    } else if (offset != filePosition_) {
         filePosition_ = kUnknownPosition;
         if (io_->seek(handle_, static_cast<int32_t>(offset), kSeekSet) !=
-            static_cast<int32_t>(offset))
+            static_cast<int32_t>(offset)) {
+            bufferFill_ = 0;
             return nullptr;
+        }
     }
-    uint32_t got = io_->read(handle_, buffer_, bufferSize_);
-    if (got == UINT32_MAX || got > bufferSize_) {
+    bufferOffset_ = offset;
+    bufferFill_ = kept;
+    uint32_t got = io_->read(handle_, buffer_ + kept, bufferSize_ - kept);
+    if (got == UINT32_MAX || got > bufferSize_ - kept) {
         filePosition_ = kUnknownPosition;
+        bufferFill_ = 0;
         return nullptr;
     }
-    filePosition_ = offset + got;
-    bufferOffset_ = offset;
-    bufferFill_ = got;
-    return got >= size ? buffer_ : nullptr;
+    filePosition_ = offset + kept + got;
+    bufferFill_ = kept + got;
+    return bufferFill_ >= size ? buffer_ : nullptr;
 }
 
 }  // namespace cabinet

@@ -36,9 +36,11 @@ struct KeptDirectory {
     CabDirectory directory;
 };
 
-// Data blocks are read in pieces of up to this many bytes: few calls into the caller's read
-// callback.
-constexpr uint32_t kReadBufferSize = 262144;
+// Data blocks are read in pieces of up to this many bytes: room for a block with its header
+// and reserve, and then some, so that the caller's read callback is called about once for
+// every other block. Small enough to stay in the processor's cache and to be reused: each
+// page of a fresh buffer costs the system a fault, as much as a small pack's whole read.
+constexpr uint32_t kReadBufferSize = 65536;
 
 class CabinetSource {
 public:
