@@ -1,8 +1,8 @@
 // A theme pack is LZX, and zlib serves only MSZIP folders (and gzip and bzip2 files, which a
 // pack never is): extracting a pack must not load zlib or bzip2, whose loading costs every
-// start. The dynamic loader's own account of the files it loads (LD_DEBUG=files) names every
-// library a run loaded, at start or later; an MSZIP pack, which does load zlib, shows that
-// the account is read right.
+// start, nor the cabinet library, which the program carries. The dynamic loader's own account
+// of the files it loads (LD_DEBUG=files) names every library a run loaded, at start or later;
+// the C library, and zlib for an MSZIP pack, show that the account is read right.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,9 +66,10 @@ TEST_P(LoadedLibrariesTest, ZlibIsLoadedForMszipFoldersAlone) {
     EXPECT_EQ(testsupport::filesUnder(scratch / "Pack"),
               (std::vector<std::string>{"img1.jpg", "img2.PNG"}));
     const auto libraries = librariesLoaded(result.err);
-    ASSERT_TRUE(loads(libraries, "libcabinet.so")) << "no loader account read:\n" << result.err;
+    ASSERT_TRUE(loads(libraries, "libc.so.6")) << "no loader account read:\n" << result.err;
     EXPECT_EQ(loads(libraries, "libz.so.1"), c.loadsZlib) << result.err;
     EXPECT_FALSE(loads(libraries, "libbz2.so.1.0")) << result.err;
+    EXPECT_FALSE(loads(libraries, "libcabinet.so")) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, LoadedLibrariesTest,
