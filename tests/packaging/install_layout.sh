@@ -5,8 +5,9 @@
 # at start, the cabinet library in its private folder
 # (lib/<multiarch>/pelmora for the prefix /usr, lib/pelmora for any other), the manual pages and
 # completions, every size of the icon, the desktop entry's MIME type. Then it runs the staged
-# programs with no library path set, which works only when they find their library from where
-# they stand, and checks that pelmora-extract writes every picture of the sample pack.
+# programs with no library path set, which works only when cabtool finds its library from where
+# it stands and the others carry theirs, and checks that pelmora-extract writes every picture
+# of the sample pack.
 # Usage: install_layout.sh BUILD_DIR SAMPLE_PACK
 set -euo pipefail
 build=$1 sample=$2
@@ -57,13 +58,12 @@ for program in "${programs[@]}"; do expected+=("bin/$program"); done
 for path in "${expected[@]}"; do
   [ -e "$root/$path" ] || fail "not installed: $path"
 done
-# The library is the programs' own: nothing of it anywhere else, least of all on the system's
-# library path.
+# The library is the programs' own (cabtool links it, the others carry a copy): nothing of it
+# anywhere else, least of all on the system's library path.
 stray=$(find "$stage/root" -name 'libcabinet*' ! -path "$root/$libdir/pelmora/*")
 [ -z "$stray" ] || fail "libcabinet installed outside $libdir/pelmora: $stray"
-# cabtool links the library and finds it through its run path; the programs that load it at
-# run time find it from where they stand and carry no run path, which would be searched in
-# vain for every other library at each start.
+# cabtool links the library and finds it through its run path; the other programs carry it
+# and no run path, which would be searched in vain for every library at each start.
 runpath_of() { readelf -d "$root/bin/$1" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p'; }
 for program in "${programs[@]}"; do
   runpath=$(runpath_of "$program")
