@@ -248,8 +248,8 @@ CABINET_API CabBool CABINET_CC FDIIsCabinet(FDIContext context, CabHandle handle
  * zero), FDIERROR_CORRUPT_CABINET
  * for damaged data (a checksum that does not match, a block that does not decode, a member
  * that runs past its folder; also a member of an MSZIP folder where zlib cannot be loaded:
- * members of other folders are still extracted), FDIERROR_TARGET_FILE for a short write or a 0 answer to
- * fdintCLOSE_FILE_INFO, FDIERROR_USER_ABORT for an answer of -1.
+ * members of other folders are still extracted), FDIERROR_TARGET_FILE for a short write or a
+ * 0 answer to fdintCLOSE_FILE_INFO, FDIERROR_USER_ABORT for an answer of -1.
  * The context keeps its decoding position between calls, so a later call over the same,
  * unchanged cabinet that wants a member further on in the same folder continues there
  * instead of decoding the folder again: extracting one member per call stays linear. The
