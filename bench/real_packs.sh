@@ -7,8 +7,11 @@
 #   cabextract -q -F '*.jpg' -d OUT PACK
 #   7zz e -y -oOUT PACK '*.jpg' -r
 # after checking that all three write the same pictures. Goal: at most 0.8 of the best peer's
-# time on every pack.
-# Usage: bench/real_packs.sh [build dir]   (scripts/bench real_packs; BENCH_RUNS sets the runs)
+# time on every pack. The machine's speed drifts over a run of seconds, which decides the
+# small packs: each pack is timed in rounds (BENCH_ROUNDS, 5), the order of the three turned
+# about every round, and judged on the median of the rounds' ratios, their range shown.
+# Usage: bench/real_packs.sh [build dir]   (scripts/bench real_packs; BENCH_RUNS sets the runs
+# per round)
 # With PELMORA_BENCH_KEEP=DIR the packs are left in DIR (made there once, reused after).
 set -euo pipefail
 build=$(cd "${1:-$(dirname "$0")/../build}" && pwd)
@@ -68,8 +71,9 @@ make_pack Twenty 3 last m m m m m m m m m m m m m m m m m m m m
 make_pack Mixed 3 first s h m x l s m h l x s m l x h m s l m x
 
 runs=${BENCH_RUNS:-10}
+rounds=${BENCH_ROUNDS:-5}
 printf '%-8s %6s %4s %7s  %-24s %-24s %-24s %s\n' pack size pics folders \
-  "pelmora-extract" cabextract 7zz "ratio to the best peer"
+  "pelmora-extract" cabextract 7zz "ratio to the best peer (rounds)"
 over=0
 set -f  # the peers' member masks are words, not file names
 for name in "${names[@]}"; do
@@ -85,22 +89,29 @@ for name in "${names[@]}"; do
   done
   pictures=$(find "$work/ours/$name" -type f | wc -l)
   folders=$(od -An -tu2 -j26 -N2 "$file" | tr -d ' ')
-  hyperfine -N --warmup 2 --runs "$runs" --style none --export-json "$work/$name.json" \
-    --prepare "rm -rf $work/ours $work/cab $work/seven" "$ours" "$cab" "$seven" >/dev/null 2>&1
-  python3 - "$work/$name.json" "$name" "$(($(stat -c %s "$file") / 1024))" "$pictures" \
+  for round in $(seq "$rounds"); do
+    commands=(-n ours "$ours" -n cab "$cab" -n seven "$seven")
+    ((round % 2)) || commands=(-n seven "$seven" -n cab "$cab" -n ours "$ours")
+    hyperfine -N --warmup 2 --runs "$runs" --style none --export-json "$work/$name$round.json" \
+      --prepare "rm -rf $work/ours $work/cab $work/seven" "${commands[@]}" >/dev/null 2>&1
+  done
+  python3 - "$work/$name" "$rounds" "$name" "$(($(stat -c %s "$file") / 1024))" "$pictures" \
     "$folders" <<'PY' || over=1
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-cells = []
-for r in results:
-    cells.append(f"{r['median'] * 1000:7.1f} ms (cpu {(r['user'] + r['system']) * 1000:5.1f})")
-ours, peers = results[0], results[1:]
-best = min(peers, key=lambda r: r["median"])
-ratio = ours["median"] / best["median"]
-cpu = lambda r: r["user"] + r["system"]
-cpu_ratio = cpu(ours) / min(cpu(r) for r in peers)
-print(f"{sys.argv[2]:8} {sys.argv[3]:>5}K {sys.argv[4]:>4} {sys.argv[5]:>7}  " +
-      "  ".join(f"{c:24}" for c in cells) + f" {ratio:.2f} (cpu {cpu_ratio:.2f})")
+import json, statistics, sys
+stem, rounds = sys.argv[1], int(sys.argv[2])
+rounds = [{r["command"]: r for r in json.load(open(f"{stem}{n}.json"))["results"]}
+          for n in range(1, rounds + 1)]
+tools = ("ours", "cab", "seven")
+median = lambda tool, key: statistics.median(r[tool][key] for r in rounds)
+cpu = lambda tool: statistics.median(r[tool]["user"] + r[tool]["system"] for r in rounds)
+cells = [f"{median(t, 'median') * 1000:7.1f} ms (cpu {cpu(t) * 1000:5.1f})" for t in tools]
+ratios = [r["ours"]["median"] / min(r["cab"]["median"], r["seven"]["median"]) for r in rounds]
+cpu_ratios = [(r["ours"]["user"] + r["ours"]["system"]) /
+              min(r[p]["user"] + r[p]["system"] for p in ("cab", "seven")) for r in rounds]
+ratio = statistics.median(ratios)
+print(f"{sys.argv[3]:8} {sys.argv[4]:>5}K {sys.argv[5]:>4} {sys.argv[6]:>7}  " +
+      "  ".join(f"{c:24}" for c in cells) +
+      f" {ratio:.2f} ({min(ratios):.2f}-{max(ratios):.2f}; cpu {statistics.median(cpu_ratios):.2f})")
 sys.exit(1 if ratio > 0.8 else 0)
 PY
 done
