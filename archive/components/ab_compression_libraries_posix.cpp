@@ -7,6 +7,8 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/components/ab_compression_libraries.h"
 #include "archive/core/ab_exceptions.h"
@@ -38,8 +40,9 @@ template <typename Table>
 class LazyLibrary {
 public:
     using Resolver = bool (*)(void* library, Table& table);
-    LazyLibrary(const char* systemName, Resolver resolver)
-        : systemName_(systemName), resolver_(resolver) {}
+    // systemNames: the sonames to try, in order.
+    LazyLibrary(std::vector<std::string> systemNames, Resolver resolver)
+        : systemNames_(std::move(systemNames)), resolver_(resolver) {}
 
     // The table, or null when the library cannot be loaded or lacks an entry point.
     const Table* get() {
@@ -65,7 +68,14 @@ public:
 private:
     // A library that loaded stays loaded: the table's addresses point into it.
     bool load() {
-        const std::string& name = chosenName_.empty() ? systemName_ : chosenName_;
+        if (!chosenName_.empty()) return load(chosenName_);
+        for (const std::string& name : systemNames_) {
+            if (load(name)) return true;
+        }
+        return false;
+    }
+
+    bool load(const std::string& name) {
         // RTLD_LOCAL keeps the library's names out of the global namespace, where another copy
         // of it that the program links may be.
         void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -76,7 +86,7 @@ private:
         return false;
     }
 
-    const std::string systemName_;
+    const std::vector<std::string> systemNames_;
     const Resolver resolver_;
     std::string chosenName_;
     std::mutex lock_;
@@ -85,14 +95,15 @@ private:
     bool usable_ = false;
 };
 
-// The sonames of the ABIs every Linux and BSD system installs: zlib's 1, bzip2's 1.0.
+// zlib's soname is libz.so.1 everywhere. bzip2's is libbz2.so.1.0 on Debian and its
+// derivatives, libbz2.so.1 on Fedora, Arch and most others.
 LazyLibrary<TZlibEntryPoints>& zlib() {
-    static LazyLibrary<TZlibEntryPoints> library("libz.so.1", resolveZlib);
+    static LazyLibrary<TZlibEntryPoints> library({"libz.so.1"}, resolveZlib);
     return library;
 }
 
 LazyLibrary<TBzip2EntryPoints>& bzip2() {
-    static LazyLibrary<TBzip2EntryPoints> library("libbz2.so.1.0", resolveBzip2);
+    static LazyLibrary<TBzip2EntryPoints> library({"libbz2.so.1.0", "libbz2.so.1"}, resolveBzip2);
     return library;
 }
 

@@ -70,7 +70,7 @@ public:
     X(EAbLinkInStoredPath, EAbException, 301, u"Stored name passes through a symbolic link")     \
     X(EAbCabinetChanged, EAbCabException, 302, u"The cabinet file changed during extraction")    \
     X(EAbNoZlib, EAbException, 303, u"Cannot load zlib (libz.so.1)")                             \
-    X(EAbNoBzip2, EAbException, 304, u"Cannot load bzip2 (libbz2.so.1.0)")
+    X(EAbNoBzip2, EAbException, 304, u"Cannot load bzip2 (libbz2.so.1.0 or libbz2.so.1)")
 
 // One concrete condition: parameterless constructor, fixed message and code.
 #define PELMORA_AB_DECLARE_CONDITION(Name, Parent, Code, Message) \

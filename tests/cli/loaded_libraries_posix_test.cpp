@@ -68,7 +68,8 @@ TEST_P(LoadedLibrariesTest, ZlibIsLoadedForMszipFoldersAlone) {
     const auto libraries = librariesLoaded(result.err);
     ASSERT_TRUE(loads(libraries, "libc.so.6")) << "no loader account read:\n" << result.err;
     EXPECT_EQ(loads(libraries, "libz.so.1"), c.loadsZlib) << result.err;
-    EXPECT_FALSE(loads(libraries, "libbz2.so.1.0")) << result.err;
+    EXPECT_FALSE(loads(libraries, "libbz2.so.1.0") || loads(libraries, "libbz2.so.1"))
+        << result.err;
     EXPECT_FALSE(loads(libraries, "libcabinet.so")) << result.err;
 }
 

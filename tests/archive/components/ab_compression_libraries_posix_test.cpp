@@ -86,10 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                             bzippedTar, Type::atBzippedTar},
         UnusableLibraryCase{"NoBzip2", pelmora::SetBzip2NameForTesting,
                             "libpelmora-no-such-bz2.so.1.0", bzippedTar, Type::atBzippedTar, 304,
-                            u"Cannot load bzip2 (libbz2.so.1.0)", gzippedTar, Type::atGzippedTar},
+                            u"Cannot load bzip2 (libbz2.so.1.0 or libbz2.so.1)", gzippedTar,
+                            Type::atGzippedTar},
         UnusableLibraryCase{"Bzip2NameOnZlib", pelmora::SetBzip2NameForTesting, "libz.so.1",
                             bzippedTar, Type::atBzippedTar, 304,
-                            u"Cannot load bzip2 (libbz2.so.1.0)", gzippedTar, Type::atGzippedTar}),
+                            u"Cannot load bzip2 (libbz2.so.1.0 or libbz2.so.1)", gzippedTar,
+                            Type::atGzippedTar}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

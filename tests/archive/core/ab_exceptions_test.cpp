@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         CASE(EAbLinkInStoredPath, 301, u"Stored name passes through a symbolic link", Plain),
         CASE(EAbCabinetChanged, 302, u"The cabinet file changed during extraction", Cab),
         CASE(EAbNoZlib, 303, u"Cannot load zlib (libz.so.1)", Plain),
-        CASE(EAbNoBzip2, 304, u"Cannot load bzip2 (libbz2.so.1.0)", Plain)),
+        CASE(EAbNoBzip2, 304, u"Cannot load bzip2 (libbz2.so.1.0 or libbz2.so.1)", Plain)),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef CASE
