@@ -15,11 +15,10 @@ namespace {
 // A library named without a folder is looked for relative to the executable first: in the
 // private library folder, where the installed libcabinet.so lies, then in lib/ beside bin/,
 // where the test stand-ins lie. Found by its full path, it needs no run path in the
-// executable: a run
-// path would be searched in vain for every other library at each start, and the loader
-// applies it only to calls from the executable itself anyway, not to a call routed through an
-// interposed dlopen (sanitizers, preloaded tools). Windows likewise looks in the program's
-// folder first.
+// executable: a run path would be searched in vain for every other library at each start, and
+// the loader applies it only to calls from the executable itself anyway, not to a call routed
+// through an interposed dlopen (sanitizers, preloaded tools). Windows likewise looks in the
+// program's folder first.
 std::vector<std::string> besideProgram(const std::string& name) {
     const std::u16string program = platform::programFilePath();
     if (program.empty()) return {};

@@ -95,7 +95,7 @@ private:
     bool usable_ = false;
 };
 
-// zlib's soname is libz.so.1 everywhere. bzip2's is libbz2.so.1.0 on Debian and its
+// zlib's soname is libz.so.1 on every Linux system. bzip2's is libbz2.so.1.0 on Debian and its
 // derivatives, libbz2.so.1 on Fedora, Arch and most others.
 LazyLibrary<TZlibEntryPoints>& zlib() {
     static LazyLibrary<TZlibEntryPoints> library({"libz.so.1"}, resolveZlib);

@@ -17,15 +17,10 @@
 namespace platform {
 
 std::u16string programFilePath() {
-    // Every archive asks (its base folder), and the kernel builds the link's text anew at
-    // each read: asked once. A running program's file stays where it was started from.
-    static const std::u16string path = [] {
-        std::vector<char> buffer(4096);
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-        if (length <= 0) return std::u16string();
-        return utf8ToUtf16(std::string_view(buffer.data(), static_cast<size_t>(length)));
-    }();
-    return path;
+    std::vector<char> buffer(4096);
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (length <= 0) return {};
+    return utf8ToUtf16(std::string_view(buffer.data(), static_cast<size_t>(length)));
 }
 
 bool readEntryData(std::u16string_view path, EntryData& data) {

@@ -10,7 +10,7 @@
 namespace cabinet {
 namespace {
 
-// zlib's ABI has been 1 since 1.0; every Linux and BSD system installs it under this name.
+// zlib's ABI has been 1 since 1.0; every Linux system installs it under this name.
 constexpr char kZlibSoname[] = "libz.so.1";
 
 // The table is written under loadLock by the first call (which then sets `settled`) and only
