@@ -2,7 +2,8 @@
 # What pelmora-extract costs before any real work, beside cabextract: `--version`, and a tiny
 # pack (a theme file and one small picture, LZX:21). hyperfine -N with a warm cache, medians of
 # wall time and CPU time (user + system), in rounds; the goal is at most 1.2 times cabextract's
-# time on both. Then what a start does, as strace shows it (when installed): the library
+# time on both. Beside them, a program that does nothing (`true`): what any start costs on the
+# machine, which both programs pay before their own work. Then what a start does, as strace shows it (when installed): the library
 # look-ups that fail, and how often the pack is opened.
 # Usage: bench/fixed_cost.sh [build dir]   (scripts/bench fixed_cost; BENCH_RUNS, BENCH_ROUNDS)
 set -euo pipefail
@@ -36,6 +37,7 @@ commands=(
   "cabextract --version" "cabextract --version"
   "pelmora-extract tiny pack" "$extract -q -d $work/ours $pack"
   "cabextract tiny pack" "cabextract -q -F *.jpg -d $work/theirs $pack"
+  "a program that does nothing" "$(command -v true)"
 )
 for round in $(seq "$rounds"); do
   arguments=()
@@ -66,6 +68,8 @@ for what in ("--version", "tiny pack"):
           f"ratio {ratio:.2f} (rounds {min(ratios):.2f}-{max(ratios):.2f}), "
           f"cpu ratio {statistics.median(cpu_ratios):.2f} (goal 1.20)")
     over = over or ratio > 1.2
+nothing = statistics.median(r["a program that does nothing"]["median"] for r in rounds) * 1000
+print(f"any start: a program that does nothing (true) takes {nothing:.2f} ms")
 print("OVER GOAL" if over else "within the goal")
 sys.exit(1 if over else 0)
 PY
