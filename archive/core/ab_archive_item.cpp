@@ -127,18 +127,14 @@ int32_t TAbArchiveList::Add(TAbArchiveItem* aItem) {
     if (FOwnsItems) {
         aItem->FListIndex = index;
         try {
+            // A list grown long gets its side index before the item joins it, so that a
+            // failure to make it fails this Add like any other and leaves the list as it was.
+            if (!FBucketItems && Count() > kLongestUnindexed) indexBuckets();
             link(aItem);
         } catch (...) {
             FList.pop_back();
             delete aItem;
             throw;
-        }
-        // Without the index the list is as good; making it may wait for the next item.
-        if (!FBucketItems && Count() > kIndexedFrom) {
-            try {
-                indexBuckets();
-            } catch (...) {
-            }
         }
     }
     return index;

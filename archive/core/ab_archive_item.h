@@ -158,7 +158,7 @@ public:
 
 private:
     // Lists longer than this keep the side index.
-    static constexpr int32_t kIndexedFrom = 64;
+    static constexpr int32_t kLongestUnindexed = 64;
 
     void checkIndex(int32_t Index) const;
     void link(TAbArchiveItem* item);
