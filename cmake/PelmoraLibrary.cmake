@@ -57,3 +57,12 @@ function(pelmora_static_cxx_runtime target)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
+
+# pelmora_builds_cabinet_with(TARGET): on Windows a program loads the cabinet library by name at
+# run time (ours, when chosen), so the library is built with it. Elsewhere the programs carry
+# it inside, through pelmora_archive_cab.
+function(pelmora_builds_cabinet_with target)
+  if(WIN32 AND TARGET cabinet)
+    add_dependencies(${target} cabinet)
+  endif()
+endfunction()
